@@ -1,0 +1,24 @@
+// Code page 437 glyphs: the screen's 256 character codes as Unicode, and back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// The Unicode code point shown for a screen code (0 shows as a blank, 1..31
+// and 127 as their pictures).
+char32_t cp437ToUnicode(std::uint8_t code);
+
+// The glyph as UTF-8 (1 to 3 bytes; the view is static).
+std::string_view cp437Utf8(std::uint8_t code);
+
+// A plain ASCII stand-in, for terminals whose character set is not UTF-8
+// (a full block as '#', a middle dot as '.').
+char cp437Ascii(std::uint8_t code);
+
+// The screen code for a typed Unicode character, if code page 437 has it.
+std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
+
+}  // namespace console

@@ -1,0 +1,67 @@
+// Keys and the decoder that turns terminal input bytes into them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace console {
+
+enum class KeyKind : std::uint8_t {
+  Character,  // `code` holds the code page 437 code
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  CtrlLeft,
+  CtrlRight,
+  Home,
+  End,
+  Insert,
+  Tab,
+  CtrlEnd,
+  Escape,
+  CtrlC,
+  Suspend,    // Ctrl+Z
+  Unmappable  // a typed character code page 437 lacks: ring the bell
+};
+
+struct Key {
+  KeyKind kind = KeyKind::Character;
+  std::uint8_t code = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Byte-at-a-time decoder for the escape sequences of xterm, VTE, the Linux
+// console, rxvt, tmux and screen, and for UTF-8 text. Unknown sequences are
+// swallowed whole. It never reads a clock: the caller says how long it waited.
+class KeyDecoder {
+ public:
+  // How long a lone ESC waits for the rest of a sequence.
+  static constexpr int kEscapeTimeoutMs = 50;
+
+  // Feed one byte that arrived `elapsedMs` after the previous one; decoded
+  // keys are appended to `out` (none while a sequence is incomplete, two when
+  // a timed-out ESC is followed by a plain key).
+  void feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out);
+  // No byte arrived for `elapsedMs`: a pending lone ESC becomes Escape once
+  // the timeout has passed; any other incomplete sequence is dropped.
+  void idle(int elapsedMs, std::vector<Key>& out);
+  // A sequence or UTF-8 character is incomplete; the caller should wait at
+  // most kEscapeTimeoutMs for more bytes and then call idle.
+  bool pending() const;
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8, LinuxFn };
+  void finishCsi(std::uint8_t final, std::vector<Key>& out);
+  void reset();
+
+  State state_ = State::Ground;
+  std::uint8_t buffer_[32] = {};
+  std::uint8_t length_ = 0;
+  bool overflowed_ = false;
+  char32_t codePoint_ = 0;
+  int utf8Remaining_ = 0;
+};
+
+}  // namespace console

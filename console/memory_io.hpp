@@ -1,0 +1,51 @@
+// Inputs and outputs held in memory: scripted keys or lines, and an output
+// that keeps the text frames it was shown. For tests and tools.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "io.hpp"
+#include "screen.hpp"
+
+namespace console {
+
+// Whole lines, as from a pipe. After the last line: end of input.
+class LineScript : public Input {
+ public:
+  explicit LineScript(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
+  bool readsKeys() const override { return false; }
+  std::optional<Key> readKey() override;
+  std::optional<std::string> readLine() override;
+
+ private:
+  std::deque<std::string> lines_;
+};
+
+// Keys one by one, as from a terminal. After the last key: end of input.
+class KeyScript : public Input {
+ public:
+  explicit KeyScript(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
+  // Plain text typed key by key ('\r' or '\n' is Enter, '\t' Tab, 3 Ctrl+C).
+  static std::vector<Key> typed(std::string_view text);
+  bool readsKeys() const override { return true; }
+  std::optional<Key> readKey() override;
+  std::optional<std::string> readLine() override;
+
+ private:
+  std::deque<Key> keys_;
+};
+
+// Records a text frame at every LineWait and End, counts bells, and keeps
+// nothing else.
+class FrameRecorder : public Output {
+ public:
+  void show(const Screen& screen, Moment moment) override;
+  void bell() override { ++bells; }
+
+  std::vector<std::string> frames;
+  int bells = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,22 @@
+// The real terminal: raw mode, signals, size, and the Input and Output built
+// on standard input and output. Both programs' main() is runOnTerminal.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace console {
+
+class Console;
+
+// Runs `body` on a Console wired to standard input and output:
+// - output a terminal: raw mode for the whole run, the screen drawn at the
+//   terminal's top left in frames of changed cells; otherwise a text frame at
+//   each line-input wait and at the end;
+// - input a terminal: keys through the line editor; otherwise lines read
+//   from standard input and echoed as typed.
+// The terminal is restored however the run ends (normal end, fatal error,
+// Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash signal). Returns the exit status.
+int runOnTerminal(const std::string& programName, const std::function<void(Console&)>& body);
+
+}  // namespace console
