@@ -80,7 +80,11 @@ class Console {
  private:
   static constexpr int kTickInterval = 64;
   void tick();
+  // Adds `writes` screen writes (at least one) toward the next tick.
+  void countWrites(std::int64_t writes);
   std::optional<std::string> readEditedLine();
+  // The "Hit any key" pause that ends a report on an interactive console.
+  void waitBeforeExit();
   void writeFatalReport(int number, CodeSite site);
   void writeBreakReport();
 
