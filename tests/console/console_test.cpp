@@ -1,0 +1,410 @@
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/memory_io.hpp"
+
+namespace console {
+namespace {
+
+std::vector<Key> typed(std::string_view text) { return KeyScript::typed(text); }
+
+std::vector<Key> key(KeyKind kind) { return {Key{kind, 0}}; }
+
+std::vector<Key> operator+(std::vector<Key> first, const std::vector<Key>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// Row `row` as text, trailing blanks dropped.
+std::string rowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column)
+    text += static_cast<char>(screen.at(row, column).code);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+int occurrences(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Counts the calls a Console makes on its input beyond reading.
+class CountingKeys : public KeyScript {
+ public:
+  using KeyScript::KeyScript;
+  void poll() override { ++polls; }
+  void waitForAnyKey() override {
+    ++waits;
+    if (failWhileWaiting) raiseFatal(kDeviceIoError);
+  }
+  void discardTypeAhead() override { ++discards; }
+
+  int polls = 0;
+  int waits = 0;
+  int discards = 0;
+  bool failWhileWaiting = false;
+};
+
+// Keeps every moment offered and where the cursor was at each.
+class MomentLog : public Output {
+ public:
+  void show(const Screen& screen, Moment moment) override {
+    moments.push_back(moment);
+    cursors.emplace_back(screen.cursorRow(), screen.cursorColumn());
+  }
+  void bell() override {}
+  int count(Moment moment) const {
+    int n = 0;
+    for (Moment m : moments) n += m == moment ? 1 : 0;
+    return n;
+  }
+
+  std::vector<Moment> moments;
+  std::vector<std::pair<int, int>> cursors;
+};
+
+// A Console with its memory input and output still reachable.
+template <typename In, typename Out = FrameRecorder>
+struct Rig {
+  explicit Rig(std::unique_ptr<In> in, bool interactive = false) : input(in.get()) {
+    auto out = std::make_unique<Out>();
+    output = out.get();
+    console = std::make_unique<Console>("TestProg", std::move(in), std::move(out), interactive);
+    console->clearScreen();
+  }
+  In* input;
+  Out* output;
+  std::unique_ptr<Console> console;
+};
+
+Rig<KeyScript> withKeys(std::vector<Key> keys) {
+  return Rig<KeyScript>(std::make_unique<KeyScript>(std::move(keys)));
+}
+
+Rig<LineScript> withLines(std::vector<std::string> lines) {
+  return Rig<LineScript>(std::make_unique<LineScript>(std::move(lines)));
+}
+
+// Key editing is checked with the keys running out before Enter: the echo and
+// the cursor are left exactly as the last key put them.
+TEST(ConsoleLineEditTest, EchoFollowsTheEditorAndTheWritingRules) {
+  struct Case {
+    const char* name;
+    int startRow;
+    int startColumn;
+    std::vector<Key> keys;
+    std::vector<std::pair<int, std::string>> rows;  // rows to check, trailing blanks dropped
+    int cursorRow;
+    int cursorColumn;
+    std::uint32_t scrolls;
+  };
+  const std::string at5(4, ' ');
+  const std::string at71(70, ' ');
+  const std::string at75(74, ' ');
+  const Case cases[] = {
+      {"typed text echoes at the start", 3, 5, typed("HELLO"), {{3, at5 + "HELLO"}}, 3, 10, 0},
+      {"backspace blanks the freed cell", 3, 5, typed("HELLO\b\b"), {{3, at5 + "HEL"}}, 3, 8, 0},
+      {"left keys move only the cursor", 3, 5,
+       typed("HELLO") + key(KeyKind::Left) + key(KeyKind::Left), {{3, at5 + "HELLO"}}, 3, 8, 0},
+      {"overwrite replaces under the cursor", 3, 5, typed("HELLO") + key(KeyKind::Home) + typed("J"),
+       {{3, at5 + "JELLO"}}, 3, 6, 0},
+      {"insert mode moves the rest right", 3, 5,
+       typed("HELLO") + key(KeyKind::Home) + key(KeyKind::Insert) + typed("J"),
+       {{3, at5 + "JHELLO"}}, 3, 6, 0},
+      {"escape blanks the whole echo", 3, 5, typed("HELLO") + key(KeyKind::Escape), {{3, ""}}, 3, 5,
+       0},
+      {"a long line wraps onto the next row", 5, 75, typed("ABCDEFGHIJ"),
+       {{5, at75 + "ABCDEF"}, {6, "GHIJ"}}, 6, 5, 0},
+      {"an echo that scrolls moves its start up", 24, 75, typed("ABCDEFGHIJ") + key(KeyKind::Home),
+       {{23, at75 + "ABCDEF"}, {24, "GHIJ"}}, 23, 75, 1},
+      {"shrinking after a scroll blanks the right cells", 24, 75, typed("ABCDEFGHIJ\b\b\b\b\b"),
+       {{23, at75 + "ABCDE"}, {24, ""}}, 23, 80, 1},
+      {"ending in column 80 of row 24 scrolls", 24, 71, typed("ABCDEFGHIJ"),
+       {{23, at71 + "ABCDEFGHIJ"}, {24, ""}}, 24, 1, 1},
+      {"deleting from there does not scroll again", 24, 71, typed("ABCDEFGHIJ\b"),
+       {{23, at71 + "ABCDEFGHI"}, {24, ""}}, 23, 80, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = withKeys(c.keys);
+    Screen& screen = rig.console->screen();
+    rig.console->moveCursor(c.startRow, c.startColumn);
+    EXPECT_EQ(rig.console->inputLine(""), std::nullopt);
+    for (const auto& [row, text] : c.rows) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      EXPECT_EQ(rowText(screen, row), text);
+    }
+    EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+    EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
+    EXPECT_EQ(screen.scrollCount(), c.scrolls);
+  }
+}
+
+TEST(ConsoleLineEditTest, EnterEndsTheLineBelowTheWholeEcho) {
+  auto rig = withKeys(typed("ABCDEFGHIJ") + key(KeyKind::Home) + typed("\r"));
+  rig.console->moveCursor(5, 75);
+  EXPECT_EQ(rig.console->inputLine(""), "ABCDEFGHIJ");
+  EXPECT_EQ(rig.console->screen().cursorRow(), 7);
+  EXPECT_EQ(rig.console->screen().cursorColumn(), 1);
+  EXPECT_EQ(rowText(rig.console->screen(), 6), "GHIJ");
+}
+
+TEST(ConsoleLineEditTest, TwoHundredFiftySixthKeyRingsTheBellAndIsNotStored) {
+  auto rig = withKeys(typed(std::string(256, 'a') + "\r"));
+  const auto line = rig.console->inputLine("");
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, std::string(255, 'a'));
+  EXPECT_EQ(rig.output->bells, 1);
+  EXPECT_EQ(rowText(rig.console->screen(), 4), std::string(15, 'a'));
+}
+
+TEST(ConsoleLineEditTest, EachKeyWaitShowsTheEchoSoFar) {
+  Rig<KeyScript, MomentLog> rig(std::make_unique<KeyScript>(typed("AB\r")));
+  rig.console->moveCursor(2, 10);
+  EXPECT_EQ(rig.console->inputLine("> "), "AB");
+  const std::vector<Moment> expected = {Moment::LineWait, Moment::KeyWait, Moment::KeyWait};
+  EXPECT_EQ(rig.output->moments, expected);
+  const std::vector<std::pair<int, int>> cursors = {{2, 12}, {2, 13}, {2, 14}};
+  EXPECT_EQ(rig.output->cursors, cursors);
+}
+
+TEST(ConsoleInputItemTest, ItemsAreParsedAndBadLinesAskAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool suppressQuestionMark;
+    std::optional<std::string> item;
+    const char* frame;
+  };
+  const Case cases[] = {
+      {"blanks around a name are dropped", {"  HERO  "}, true, "HERO", "Name:  HERO\n"},
+      {"an unquoted comma asks again", {"A,B", "C"}, true, "C",
+       "Name:A,B\n\nRedo from start\nName:C\n"},
+      {"a quoted comma is kept", {"\"A,B\""}, true, "A,B", "Name:\"A,B\"\n"},
+      {"the question mark follows the prompt", {"X"}, false, "X", "Name:? X\n"},
+      {"an empty line is an empty item", {""}, true, "", "Name:\n"},
+      {"end of input after a bad line", {"A,B"}, true, std::nullopt,
+       "Name:A,B\n\nRedo from start\nName:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = withLines(c.lines);
+    EXPECT_EQ(rig.console->inputItem("Name:", c.suppressQuestionMark), c.item);
+    EXPECT_EQ(textFrame(rig.console->screen()), c.frame);
+  }
+}
+
+TEST(ConsoleInputItemTest, TypedItemIsParsedLikeAPipedOne) {
+  auto rig = withKeys(typed("  x,y\r \"x,y\" \r"));
+  EXPECT_EQ(rig.console->inputItem("?", true), "x,y");
+  EXPECT_EQ(textFrame(rig.console->screen()), "?  x,y\n\nRedo from start\n? \"x,y\"\n");
+}
+
+TEST(ConsoleInputLineTest, PipedLinesComeBackAsTyped) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"commas, quotes and leading blanks are kept", "  a, \"b\" ,c", "  a, \"b\" ,c"},
+      {"a tab expands to the next multiple of 8", "A\tB", "A       B"},
+      {"a line longer than 255 is cut", std::string(300, 'x'), std::string(255, 'x')},
+      {"an empty line is empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = withLines({c.line});
+    EXPECT_EQ(rig.console->inputLine(""), c.result);
+    EXPECT_EQ(rig.output->bells, 0);
+    // The echo shows the line as the editor took it, then the line end.
+    std::string expected;
+    for (std::size_t at = 0; at < c.result.size(); at += kColumns)
+      expected += c.result.substr(at, kColumns) + "\n";
+    EXPECT_EQ(textFrame(rig.console->screen()), expected);
+    EXPECT_EQ(rig.console->screen().cursorColumn(), 1);
+  }
+}
+
+TEST(ConsoleInputLineTest, PromptIsWrittenWithoutAnythingAdded) {
+  auto rig = withLines({"B"});
+  rig.console->moveCursor(4, 10);
+  EXPECT_EQ(rig.console->inputLine("Enter:"), "B");
+  EXPECT_EQ(rowText(rig.console->screen(), 4), std::string(9, ' ') + "Enter:B");
+  EXPECT_EQ(rig.console->screen().cursorRow(), 5);
+}
+
+TEST(ConsoleInputLineTest, EndOfInputGivesNothing) {
+  auto lines = withLines({});
+  EXPECT_EQ(lines.console->inputLine("> "), std::nullopt);
+  auto keys = withKeys(typed("abc"));
+  EXPECT_EQ(keys.console->inputLine("> "), std::nullopt);
+  EXPECT_EQ(rowText(keys.console->screen(), 1), "> abc");
+}
+
+TEST(ConsoleRunTest, EachEndingGivesItsStatusAndReport) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> body;
+    int status;
+    const char* report;  // regex the last rows must match; empty: no report
+  };
+  const Case cases[] = {
+      {"normal end", [](Console& c) { c.printText("done"); }, kExitNormal, ""},
+      {"end with a status", [](Console& c) { c.endProgram(1); }, 1, ""},
+      {"fatal error from a bad cursor row", [](Console& c) { c.moveCursor(0, 1); }, kExitFatal,
+       "Illegal function call in module TESTPROG at address [0-9A-F]{4}:[0-9A-F]{4}"},
+      {"fatal error raised by the program", [](Console& c) { c.fatalError(kFileNotFound); },
+       kExitFatal, "File not found in module TESTPROG at address [0-9A-F]{4}:[0-9A-F]{4}"},
+      {"out of memory", [](Console&) { throw std::bad_alloc(); }, kExitFatal,
+       "Out of memory in module TESTPROG at address [0-9A-F]{4}:[0-9A-F]{4}"},
+      {"another failure", [](Console&) { throw std::runtime_error("x"); }, kExitFatal,
+       "Unprintable error in module TESTPROG at address [0-9A-F]{4}:[0-9A-F]{4}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = withLines({});
+    EXPECT_EQ(rig.console->run(c.body), c.status);
+    const std::string frame = textFrame(rig.console->screen());
+    if (c.report[0] == '\0') {
+      EXPECT_EQ(frame.find(" in module "), std::string::npos) << frame;
+    } else {
+      EXPECT_TRUE(std::regex_search(frame, std::regex(std::string("\n") + c.report + "\n$"))) << frame;
+    }
+    EXPECT_EQ(frame.find("Hit any key"), std::string::npos);
+    ASSERT_EQ(rig.output->frames.size(), 1u);
+    EXPECT_EQ(rig.output->frames.back(), frame);
+  }
+}
+
+TEST(ConsoleRunTest, ShortProgramNameIsPaddedToEight) {
+  auto in = std::make_unique<LineScript>(std::vector<std::string>{});
+  auto out = std::make_unique<FrameRecorder>();
+  Console console("pt", std::move(in), std::move(out));
+  console.clearScreen();
+  EXPECT_EQ(console.run([](Console& c) { c.fatalError(kOverflow); }), kExitFatal);
+  EXPECT_NE(textFrame(console.screen()).find("Overflow in module PT       at address "),
+            std::string::npos);
+}
+
+TEST(ConsoleRunTest, InteractiveFatalReportWaitsForAKey) {
+  Rig<CountingKeys> rig(std::make_unique<CountingKeys>(std::vector<Key>{}), true);
+  EXPECT_EQ(rig.console->run([](Console& c) { c.fatalError(kIllegalFunctionCall); }), kExitFatal);
+  EXPECT_EQ(rig.input->waits, 1);
+  EXPECT_TRUE(std::regex_search(textFrame(rig.console->screen()),
+                                std::regex("\nIllegal function call in module TESTPROG at address "
+                                           "[0-9A-F:]{9}\n\nHit any key to return to system\n$")));
+  EXPECT_EQ(rig.console->screen().cursorColumn(), 1);
+}
+
+TEST(ConsoleRunTest, FailureWhileReportingEndsTheRunAnyway) {
+  Rig<CountingKeys> rig(std::make_unique<CountingKeys>(std::vector<Key>{}), true);
+  rig.input->failWhileWaiting = true;
+  EXPECT_EQ(rig.console->run([](Console& c) { c.fatalError(kOverflow); }), kExitFatal);
+  EXPECT_EQ(rig.input->waits, 1);
+  EXPECT_EQ(rig.output->frames.size(), 1u);
+}
+
+TEST(ConsoleRunTest, CtrlCDuringKeyInputBreaks) {
+  struct Case {
+    const char* name;
+    bool interactive;
+  };
+  for (const Case c : {Case{"piped output", false}, Case{"interactive", true}}) {
+    SCOPED_TRACE(c.name);
+    Rig<CountingKeys> rig(std::make_unique<CountingKeys>(typed("ab\x03zz\r")), c.interactive);
+    bool returned = false;
+    EXPECT_EQ(rig.console->run([&](Console& con) {
+      con.inputLine("? ");
+      returned = true;
+    }),
+              kExitBreak);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(rig.input->discards, 1);
+    EXPECT_EQ(rig.input->waits, c.interactive ? 1 : 0);
+    const std::string frame = textFrame(rig.console->screen());
+    EXPECT_EQ(frame.rfind("? ab*Break*", 0), 0u) << frame;
+    EXPECT_EQ(occurrences(frame, "Hit any key to return to system"), c.interactive ? 1 : 0);
+  }
+}
+
+TEST(ConsoleRunTest, FramesAreTakenAtEachLineWaitAndAtTheEnd) {
+  auto rig = withLines({"one", "two"});
+  EXPECT_EQ(rig.console->run([](Console& c) {
+    c.inputLine("first:");
+    c.inputLine("second:");
+    c.printText("bye");
+  }),
+            kExitNormal);
+  const std::vector<std::string> expected = {"first:\n", "first:one\nsecond:\n",
+                                             "first:one\nsecond:two\nbye\n"};
+  EXPECT_EQ(rig.output->frames, expected);
+}
+
+TEST(ConsoleTickTest, LongOutputOffersBusyFramesAndPollsInput) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> write;  // writes one character's worth or more
+    int repeats;
+  };
+  const Case cases[] = {
+      {"printChar", [](Console& c) { c.printChar('x'); }, 64},
+      {"printText", [](Console& c) { c.printText("abcd"); }, 16},
+      {"printLine", [](Console& c) { c.printLine("abc"); }, 16},
+      {"tabToColumn", [](Console& c) { c.tabToColumn(c.screen().cursorColumn() + 8); }, 8},
+      {"newLine", [](Console& c) { c.newLine(); }, 64},
+      {"printFormatted",
+       [](Console& c) {
+         c.setTemplate("##");
+         c.printFormatted(std::int16_t{12});
+         c.endOutput(false);
+       },
+       32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig<CountingKeys, MomentLog> rig(std::make_unique<CountingKeys>(std::vector<Key>{}));
+    for (int i = 0; i < c.repeats - 1; ++i) c.write(*rig.console);
+    EXPECT_EQ(rig.output->count(Moment::Busy), 0);
+    c.write(*rig.console);
+    EXPECT_EQ(rig.output->count(Moment::Busy), 1);
+    EXPECT_EQ(rig.input->polls, 1);
+    for (int i = 0; i < c.repeats; ++i) c.write(*rig.console);
+    EXPECT_EQ(rig.output->count(Moment::Busy), 2);
+    EXPECT_EQ(rig.input->polls, 2);
+  }
+}
+
+TEST(MemoryIoTest, TypedTextMapsControlBytesToKeys) {
+  const std::vector<Key> expected = {
+      {KeyKind::Character, 'a'}, {KeyKind::Tab, 0},       {KeyKind::Backspace, 0},
+      {KeyKind::Backspace, 0},   {KeyKind::Escape, 0},    {KeyKind::CtrlC, 0},
+      {KeyKind::Enter, 0},       {KeyKind::Enter, 0},     {KeyKind::Character, 0xDB}};
+  EXPECT_EQ(KeyScript::typed("a\t\b\x7f\x1b\x03\r\n\xdb"), expected);
+}
+
+TEST(MemoryIoTest, ScriptsRunOutIntoEndOfInput) {
+  LineScript lines({"a", ""});
+  EXPECT_EQ(lines.readKey(), std::nullopt);
+  EXPECT_EQ(lines.readLine(), "a");
+  EXPECT_EQ(lines.readLine(), "");
+  EXPECT_EQ(lines.readLine(), std::nullopt);
+  KeyScript keys(typed("x"));
+  EXPECT_EQ(keys.readLine(), std::nullopt);
+  EXPECT_EQ(keys.readKey(), (Key{KeyKind::Character, 'x'}));
+  EXPECT_EQ(keys.readKey(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace console
