@@ -233,13 +233,8 @@ void TemplateWriter::printFormatted(Screen& screen, const Value& value) {
   const std::string_view text = template_;
   if (!findField(text, 0)) raiseFatal(kIllegalFunctionCall);
   if (position_ >= text.size()) position_ = 0;
-  std::optional<Field> field = findField(text, position_);
-  if (!field) {
-    // Only literals left after the last field: they close this round.
-    screen.writeChars(text.substr(position_));
-    position_ = 0;
-    field = findField(text, 0);
-  }
+  // The position is 0 or the start of a field, so a field always follows.
+  const std::optional<Field> field = findField(text, position_);
   screen.writeChars(text.substr(position_, field->start - position_));
   if (field->integerPositions + field->decimalPlaces > kMaxDigitPositions) {
     raiseFatal(kIllegalFunctionCall);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ TEST(NumericFieldTest, FarTooWideNumbersUseTheExponentialForm) {
       {3, 0, std::int32_t{123456789}, "%1.23E+08"},
       {1, 3, 123456.7f, "%1.235E+05"},
       {2, 2, -9.99999e9f, "%-1.000E+10"},
+      {3, 0, std::numeric_limits<float>::infinity(), "%inf"},  // no digits at all
+      {3, 0, -std::numeric_limits<float>::infinity(), "%-inf"},
   });
 }
 
