@@ -52,7 +52,9 @@ class KeyDecoder {
   bool pending() const;
 
  private:
-  enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8, LinuxFn };
+  enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8, LinuxFn, Mouse };
+  void feedGround(std::uint8_t byte, std::vector<Key>& out);
+  void feedUtf8(std::uint8_t byte, std::vector<Key>& out);
   void finishCsi(std::uint8_t final, std::vector<Key>& out);
   void reset();
 
@@ -62,6 +64,14 @@ class KeyDecoder {
   bool overflowed_ = false;
   char32_t codePoint_ = 0;
   int utf8Remaining_ = 0;
+  // Bounds for the next UTF-8 continuation byte; the second byte's range
+  // rejects overlong forms, surrogates and code points past U+10FFFF.
+  std::uint8_t utf8Low_ = 0x80;
+  std::uint8_t utf8High_ = 0xBF;
+  // After a bad UTF-8 byte its trailing continuation bytes are dropped
+  // silently, so one bad character rings once.
+  bool skipContinuations_ = false;
+  int mouseRemaining_ = 0;
 };
 
 }  // namespace console

@@ -1,0 +1,247 @@
+#include "console/line_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+Key k(KeyKind kind) { return {kind, 0}; }
+
+// The keys of typing `text`, then of `after`.
+std::vector<Key> typed(std::string_view text, std::initializer_list<Key> after = {}) {
+  std::vector<Key> keys;
+  for (char c : text) keys.push_back({KeyKind::Character, static_cast<std::uint8_t>(c)});
+  keys.insert(keys.end(), after.begin(), after.end());
+  return keys;
+}
+
+std::vector<Key> keys(std::initializer_list<Key> list) { return list; }
+
+const Key kBackspace = k(KeyKind::Backspace);
+const Key kDelete = k(KeyKind::Delete);
+const Key kLeft = k(KeyKind::Left);
+const Key kRight = k(KeyKind::Right);
+const Key kCtrlLeft = k(KeyKind::CtrlLeft);
+const Key kCtrlRight = k(KeyKind::CtrlRight);
+const Key kHome = k(KeyKind::Home);
+const Key kEnd = k(KeyKind::End);
+const Key kInsert = k(KeyKind::Insert);
+const Key kTab = k(KeyKind::Tab);
+const Key kCtrlEnd = k(KeyKind::CtrlEnd);
+const Key kEscape = k(KeyKind::Escape);
+const Key kEnter = k(KeyKind::Enter);
+const Key kCtrlC = k(KeyKind::CtrlC);
+const Key kSuspend = k(KeyKind::Suspend);
+const Key kUnmappable = k(KeyKind::Unmappable);
+
+struct State {
+  std::string text;
+  std::size_t cursor;
+  bool insertMode;
+};
+
+struct EditCase {
+  const char* name;
+  State start;
+  std::vector<Key> keys;
+  State end;
+  EditResult last;  // what the last key returned
+};
+
+void runCases(const std::vector<EditCase>& cases) {
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineEditor editor;
+    editor.text = c.start.text;
+    editor.cursor = c.start.cursor;
+    editor.insertMode = c.start.insertMode;
+    EditResult result = EditResult::Continue;
+    for (const Key& key : c.keys) {
+      result = editor.apply(key);
+      ASSERT_LE(editor.cursor, editor.text.size());
+      ASSERT_LE(editor.text.size(), LineEditor::kMaxLength);
+    }
+    EXPECT_EQ(editor.text, c.end.text);
+    EXPECT_EQ(editor.cursor, c.end.cursor);
+    EXPECT_EQ(editor.insertMode, c.end.insertMode);
+    EXPECT_EQ(result, c.last);
+  }
+}
+
+constexpr EditResult kGoOn = EditResult::Continue;
+
+TEST(LineEditorTest, NewEditorIsEmptyInOverwriteMode) {
+  const LineEditor editor;
+  EXPECT_EQ(editor.text, "");
+  EXPECT_EQ(editor.cursor, 0u);
+  EXPECT_FALSE(editor.insertMode);
+}
+
+TEST(LineEditorTest, TypingOverwritesOrInserts) {
+  runCases({
+      {"typing into an empty line", {"", 0, false}, typed("HERO"), {"HERO", 4, false}, kGoOn},
+      {"overwrite replaces under the cursor", {"abcd", 1, false}, typed("XY"), {"aXYd", 3, false}, kGoOn},
+      {"overwrite past the end appends", {"abcd", 3, false}, typed("XYZ"), {"abcXYZ", 6, false}, kGoOn},
+      {"insert moves the rest right", {"abcd", 1, true}, typed("XY"), {"aXYbcd", 3, true}, kGoOn},
+      {"insert at the end appends", {"ab", 2, true}, typed("c"), {"abc", 3, true}, kGoOn},
+      {"Ins switches insert on", {"abcd", 1, false}, keys({kInsert, {KeyKind::Character, 'X'}}),
+       {"aXbcd", 2, true}, kGoOn},
+      {"Ins twice is overwrite again", {"abcd", 1, false}, keys({kInsert, kInsert}), {"abcd", 1, false},
+       kGoOn},
+      {"Ins switches insert off", {"abcd", 1, true}, typed("", {kInsert}), {"abcd", 1, false}, kGoOn},
+      {"codes above 127 are stored as typed", {"", 0, false},
+       keys({{KeyKind::Character, 130}, {KeyKind::Character, 219}}), {"\x82\xdb", 2, false}, kGoOn},
+  });
+}
+
+TEST(LineEditorTest, BackspaceAndDeleteRemoveOneCharacter) {
+  runCases({
+      {"backspace mid-line deletes left", {"abcd", 2, false}, keys({kBackspace}), {"acd", 1, false}, kGoOn},
+      {"backspace at the end", {"abcd", 4, false}, keys({kBackspace, kBackspace}), {"ab", 2, false},
+       kGoOn},
+      {"backspace at 0 deletes under the cursor", {"abcd", 0, false}, keys({kBackspace}),
+       {"bcd", 0, false}, kGoOn},
+      {"backspace on an empty line", {"", 0, false}, keys({kBackspace}), {"", 0, false}, kGoOn},
+      {"backspace ends insert mode", {"abcd", 2, true}, keys({kBackspace}), {"acd", 1, false}, kGoOn},
+      {"delete under the cursor", {"abcd", 1, false}, keys({kDelete}), {"acd", 1, false}, kGoOn},
+      {"delete at 0", {"abcd", 0, false}, keys({kDelete, kDelete}), {"cd", 0, false}, kGoOn},
+      {"delete at the end does nothing", {"abcd", 4, false}, keys({kDelete}), {"abcd", 4, false}, kGoOn},
+      {"delete keeps insert mode", {"abcd", 1, true}, keys({kDelete}), {"acd", 1, true}, kGoOn},
+  });
+}
+
+TEST(LineEditorTest, MovementKeysMoveAndEndInsertMode) {
+  runCases({
+      {"home", {"abcd", 2, true}, keys({kHome}), {"abcd", 0, false}, kGoOn},
+      {"end", {"abcd", 2, true}, keys({kEnd}), {"abcd", 4, false}, kGoOn},
+      {"left", {"abcd", 2, true}, keys({kLeft}), {"abcd", 1, false}, kGoOn},
+      {"right", {"abcd", 2, true}, keys({kRight}), {"abcd", 3, false}, kGoOn},
+      {"left stops at 0", {"abcd", 1, false}, keys({kLeft, kLeft, kLeft}), {"abcd", 0, false}, kGoOn},
+      {"right stops behind the last character", {"abcd", 3, false}, keys({kRight, kRight, kRight}),
+       {"abcd", 4, false}, kGoOn},
+      {"left at 0 still ends insert mode", {"abcd", 0, true}, keys({kLeft}), {"abcd", 0, false}, kGoOn},
+      {"typing after a move overwrites", {"abc", 0, false},
+       keys({kInsert, {KeyKind::Character, 'X'}, kLeft, {KeyKind::Character, 'Y'}}), {"Yabc", 1, false},
+       kGoOn},
+  });
+}
+
+TEST(LineEditorTest, CtrlArrowsJumpBetweenWordsOfLettersAndDigits) {
+  const std::string line = "foo  bar1 baz";
+  runCases({
+      {"ctrl-left from the end", {line, 13, false}, keys({kCtrlLeft}), {line, 10, false}, kGoOn},
+      {"ctrl-left twice", {line, 13, false}, keys({kCtrlLeft, kCtrlLeft}), {line, 5, false}, kGoOn},
+      {"ctrl-left to the start", {line, 13, false}, keys({kCtrlLeft, kCtrlLeft, kCtrlLeft, kCtrlLeft}),
+       {line, 0, false}, kGoOn},
+      {"ctrl-left inside a word goes to its start", {line, 7, false}, keys({kCtrlLeft}), {line, 5, false},
+       kGoOn},
+      {"ctrl-left from between words", {line, 4, false}, keys({kCtrlLeft}), {line, 0, false}, kGoOn},
+      {"ctrl-right from the start", {line, 0, false}, keys({kCtrlRight}), {line, 5, false}, kGoOn},
+      {"ctrl-right twice", {line, 0, false}, keys({kCtrlRight, kCtrlRight}), {line, 10, false}, kGoOn},
+      {"ctrl-right from the last word to the end", {line, 11, false}, keys({kCtrlRight, kCtrlRight}),
+       {line, 13, false}, kGoOn},
+      {"ctrl-right from between words", {line, 3, false}, keys({kCtrlRight}), {line, 5, false}, kGoOn},
+      {"punctuation separates words", {"x1-y2.z", 7, false}, keys({kCtrlLeft, kCtrlLeft}),
+       {"x1-y2.z", 3, false}, kGoOn},
+      {"ctrl-right over punctuation", {"x1-y2.z", 0, false}, keys({kCtrlRight}), {"x1-y2.z", 3, false},
+       kGoOn},
+      {"ctrl-left ends insert mode", {line, 13, true}, keys({kCtrlLeft}), {line, 10, false}, kGoOn},
+      {"ctrl-right ends insert mode", {line, 0, true}, keys({kCtrlRight}), {line, 5, false}, kGoOn},
+  });
+}
+
+TEST(LineEditorTest, TabTypesBlanksToTheNextMultipleOfEight) {
+  const std::string x252(252, 'x');
+  runCases({
+      {"tab from 0", {"", 0, false}, keys({kTab}), {"        ", 8, false}, kGoOn},
+      {"tab from 3", {"abc", 3, false}, keys({kTab}), {"abc     ", 8, false}, kGoOn},
+      {"tab from 8 writes a whole stop", {"abcdefgh", 8, false}, keys({kTab}),
+       {"abcdefgh        ", 16, false}, kGoOn},
+      {"tab from 7 writes one blank", {"abcdefg", 7, false}, keys({kTab, {KeyKind::Character, 'Z'}}),
+       {"abcdefg Z", 9, false}, kGoOn},
+      {"tab overwrites in overwrite mode", {"abcdefghij", 2, false}, keys({kTab}),
+       {"ab      ij", 8, false}, kGoOn},
+      {"tab inserts in insert mode and keeps it", {"abcd", 1, true}, keys({kTab}),
+       {"a       bcd", 8, true}, kGoOn},
+      {"tab stops at the length limit with the bell", {x252, 252, false}, keys({kTab}),
+       {x252 + "   ", 255, false}, EditResult::Bell},
+      {"tab that just fits", {std::string(247, 'x'), 247, false}, keys({kTab}),
+       {std::string(247, 'x') + " ", 248, false}, kGoOn},
+      {"tab on a full line in overwrite mode", {std::string(255, 'x'), 250, false}, keys({kTab}),
+       {std::string(250, 'x') + "     ", 255, false}, EditResult::Bell},
+  });
+}
+
+TEST(LineEditorTest, TheLineHoldsAtMost255Characters) {
+  const std::string full(255, 'a');
+  std::string overwritten = full;
+  overwritten[10] = 'b';
+  runCases({
+      {"255th character fits", {std::string(254, 'a'), 254, false}, typed("a"), {full, 255, false}, kGoOn},
+      {"256th character rings and is not stored", {full, 255, false}, typed("b"), {full, 255, false},
+       EditResult::Bell},
+      {"256th character in insert mode", {full, 10, true}, typed("b"), {full, 10, true}, EditResult::Bell},
+      {"overwrite in a full line is allowed", {full, 10, false}, typed("b"), {overwritten, 11, false},
+       kGoOn},
+      {"typing on after the bell still rings", {full, 255, false}, typed("bc"), {full, 255, false},
+       EditResult::Bell},
+  });
+}
+
+TEST(LineEditorTest, ClearingKeysAndResults) {
+  runCases({
+      {"escape clears the line", {"abcd", 2, true}, keys({kEscape}), {"", 0, false}, kGoOn},
+      {"ctrl-end erases to the end", {"abcd", 1, true}, keys({kCtrlEnd}), {"a", 1, false}, kGoOn},
+      {"ctrl-end at the end", {"abcd", 4, false}, keys({kCtrlEnd}), {"abcd", 4, false}, kGoOn},
+      {"ctrl-end at 0", {"abcd", 0, false}, keys({kCtrlEnd}), {"", 0, false}, kGoOn},
+      {"enter ends the input as it is", {"abcd", 1, true}, keys({kEnter}), {"abcd", 1, true},
+       EditResult::Done},
+      {"ctrl-c breaks", {"abcd", 1, false}, keys({kCtrlC}), {"abcd", 1, false}, EditResult::Break},
+      {"unmappable rings and stores nothing", {"abcd", 1, true}, keys({kUnmappable}), {"abcd", 1, true},
+       EditResult::Bell},
+      {"suspend is left to the caller", {"abcd", 1, true}, keys({kSuspend}), {"abcd", 1, true}, kGoOn},
+  });
+}
+
+TEST(ParseInputItemTest, OneItemOrRedo) {
+  struct Case {
+    std::string_view line;
+    std::optional<std::string> item;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"    ", ""},
+      {"HERO", "HERO"},
+      {"  HERO  ", "HERO"},
+      {"  name  ", "name"},
+      {"HERO.vok", "HERO.vok"},
+      {"two words", "two words"},
+      {"\t\n  HERO", "HERO"},
+      {"HERO\t ", "HERO"},
+      {"A,B", std::nullopt},
+      {"A,", std::nullopt},
+      {",", std::nullopt},
+      {"  A , B", std::nullopt},
+      {"\"A,B\"", "A,B"},
+      {"  \" A, B \"  ", " A, B "},
+      {"\"A\" x", std::nullopt},
+      {"\"A\",B", std::nullopt},
+      {"\"A\"\"B\"", std::nullopt},
+      {"\"open", "open"},
+      {"\"open, still", "open, still"},
+      {"\"\"", ""},
+      {"a\"b\"", "a\"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(parseInputItem(c.line), c.item);
+  }
+}
+
+}  // namespace
+}  // namespace console
