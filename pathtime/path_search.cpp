@@ -1,7 +1,5 @@
 #include "pathtime/path_search.hpp"
 
-#include "console/console.hpp"
-
 namespace pathtime {
 
 std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& random) {
@@ -15,7 +13,8 @@ std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& rando
 void PathSearch(const Dungeon& dungeon, console::Console& console) {
   const auto [sx, sy] = PickStartCell(dungeon, console.random());
   DistanceMap distance;
-  PathSearchFrom(dungeon, sx, sy, console, distance);
+  ConsoleScreen screen(console);
+  PathSearchFrom(dungeon, sx, sy, screen, distance);
 }
 
 }  // namespace pathtime

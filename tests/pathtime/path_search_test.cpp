@@ -68,7 +68,8 @@ void ExpectSearchMatchesBreadthFirst(const Dungeon& d, int sx, int sy) {
 
   auto console = MakeConsole();
   auto distance = std::make_unique<DistanceMap>();
-  PathSearchFrom(d, sx, sy, *console, *distance);
+  ConsoleScreen screen(*console);
+  PathSearchFrom(d, sx, sy, screen, *distance);
 
   RecordingSink sink;
   auto again = std::make_unique<DistanceMap>();
@@ -217,7 +218,8 @@ TEST(PathSearchTest, HandMadeGridsGetTheirStepCounts) {
     }
     auto console = MakeConsole();
     auto distance = std::make_unique<DistanceMap>();
-    PathSearchFrom(*d, sx, sy, *console, *distance);
+    ConsoleScreen screen(*console);
+    PathSearchFrom(*d, sx, sy, screen, *distance);
     for (std::size_t row = 0; row < c.expected.size(); ++row) {
       std::string shown = c.picture[row];
       for (std::size_t column = 0; column < shown.size(); ++column) {

@@ -1,0 +1,190 @@
+// The path search with and without its screen writes, and the whole program
+// in a pseudo-terminal.
+//
+// Target: the screen writes (one cursor move and one character per labelled
+// cell) add at most 25 % to a search.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/memory_io.hpp"
+#include "pathtime/dungeon.hpp"
+#include "pathtime/path_search.hpp"
+
+namespace {
+
+using pathtime::DistanceMap;
+using pathtime::Dungeon;
+
+// The same flood, the writes thrown away.
+struct NoScreen {
+  void moveCursor(int row, int column) { benchmark::DoNotOptimize(row + column); }
+  void printChar(std::uint8_t code) { benchmark::DoNotOptimize(code); }
+};
+
+// One fixed dungeon; start 0 is the first start cell its generator draws
+// (a corridor), start 1 the middle of the room, whose door opens onto more
+// floor within reach.
+struct Fixture {
+  Fixture() {
+    console::Random random(123456);
+    pathtime::GenerateDungeon(*dungeon, random);
+    starts[0] = pathtime::PickStartCell(*dungeon, random);
+    starts[1] = {2 * dungeon->RX + 2 + dungeon->W, 2 * dungeon->RY + 2 + dungeon->H};
+  }
+  std::unique_ptr<Dungeon> dungeon = std::make_unique<Dungeon>();
+  std::pair<int, int> starts[2];
+  std::pair<int, int> start;
+  std::unique_ptr<DistanceMap> distance = std::make_unique<DistanceMap>();
+  console::Console console{"PATHTIME",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::FrameRecorder>()};
+};
+
+Fixture& Shared(const benchmark::State& state) {
+  static Fixture fixture;
+  fixture.start = fixture.starts[state.range(0)];
+  return fixture;
+}
+
+template <class Sink>
+void Search(Fixture& f, Sink& sink) {
+  pathtime::PathSearchFrom(*f.dungeon, f.start.first, f.start.second, sink, *f.distance);
+  benchmark::DoNotOptimize(f.distance->cell);
+}
+
+void BM_PathSearchWithScreenWrites(benchmark::State& state) {
+  Fixture& f = Shared(state);
+  pathtime::ConsoleScreen screen(f.console);
+  for (auto _ : state) Search(f, screen);
+}
+BENCHMARK(BM_PathSearchWithScreenWrites)->Arg(0)->Arg(1);
+
+void BM_PathSearchWithoutScreenWrites(benchmark::State& state) {
+  Fixture& f = Shared(state);
+  NoScreen sink;
+  for (auto _ : state) Search(f, sink);
+}
+BENCHMARK(BM_PathSearchWithoutScreenWrites)->Arg(0)->Arg(1);
+
+// Counts the cells a search labels.
+struct CountingSink {
+  void moveCursor(int, int) {}
+  void printChar(std::uint8_t) { ++writes; }
+  int writes = 0;
+};
+
+// Both kinds in alternating batches, so the ratio is taken under the same
+// conditions; the counters are ns per search and the percentage added.
+void BM_ScreenWriteOverhead(benchmark::State& state) {
+  Fixture& f = Shared(state);
+  NoScreen sink;
+  pathtime::ConsoleScreen screen(f.console);
+  constexpr int kBatch = 64;
+  std::chrono::nanoseconds with{0}, without{0};
+  std::int64_t searches = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBatch; ++k) Search(f, screen);
+    auto t1 = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBatch; ++k) Search(f, sink);
+    auto t2 = std::chrono::steady_clock::now();
+    with += t1 - t0;
+    without += t2 - t1;
+    searches += kBatch;
+  }
+  const double withNs = static_cast<double>(with.count()) / static_cast<double>(searches);
+  const double withoutNs = static_cast<double>(without.count()) / static_cast<double>(searches);
+  state.counters["with_writes_ns"] = withNs;
+  state.counters["without_writes_ns"] = withoutNs;
+  state.counters["ratio"] = withNs / withoutNs;
+  state.counters["added_percent"] = 100.0 * (withNs / withoutNs - 1.0);
+  CountingSink counter;
+  Search(f, counter);
+  state.counters["cells_labelled"] = counter.writes;
+}
+BENCHMARK(BM_ScreenWriteOverhead)->Arg(0)->Arg(1);
+
+// Runs the program on a fresh 80 x 25 pseudo-terminal and drains everything
+// it draws until the terminal closes. False if it could not be run.
+bool RunInPseudoTerminal(const std::string& program, int& status) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const char* slaveName = ptsname(master);
+  if (slaveName == nullptr) return false;
+  const std::string slavePath = slaveName;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    setsid();
+    const int slave = open(slavePath.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ioctl(slave, TIOCSCTTY, 0);
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(master);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Read until the last holder of the terminal closes it (EIO); give up on
+  // a program that hangs.
+  char buffer[65536];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    const int ready = poll(&p, 1, 20000);
+    if (ready <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    if (read(master, buffer, sizeof buffer) <= 0) break;
+  }
+  waitpid(child, &status, 0);
+  close(master);
+  return true;
+}
+
+void BM_WholeProgramInPseudoTerminal(benchmark::State& state) {
+  const std::string program = std::string(SPT_BIN_DIR) + "/pathtime";
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("pathtime is not built");
+    return;
+  }
+  for (auto _ : state) {
+    int status = 0;
+    if (!RunInPseudoTerminal(program, status)) {
+      state.SkipWithError("no pseudo-terminal");
+      return;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("pathtime did not exit with status 0");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_WholeProgramInPseudoTerminal)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
