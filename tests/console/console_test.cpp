@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
@@ -222,6 +223,9 @@ TEST(ConsoleInputLineTest, PipedLinesComeBackAsTyped) {
       {"a tab expands to the next multiple of 8", "A\tB", "A       B"},
       {"a line longer than 255 is cut", std::string(300, 'x'), std::string(255, 'x')},
       {"an empty line is empty", "", ""},
+      {"UTF-8 text becomes screen codes", "a\xe2\x96\x88" "b", "a\xdb" "b"},
+      {"a character the screen lacks is skipped", "a\xe2\x82\xac" "b", "ab"},
+      {"editing keys in a pipe are taken literally or dropped", "ab\x7f\x1b[Dc", "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,10 +233,12 @@ TEST(ConsoleInputLineTest, PipedLinesComeBackAsTyped) {
     EXPECT_EQ(rig.console->inputLine(""), c.result);
     EXPECT_EQ(rig.output->bells, 0);
     // The echo shows the line as the editor took it, then the line end.
-    std::string expected;
-    for (std::size_t at = 0; at < c.result.size(); at += kColumns)
-      expected += c.result.substr(at, kColumns) + "\n";
-    EXPECT_EQ(textFrame(rig.console->screen()), expected);
+    const Screen& screen = rig.console->screen();
+    int row = 1;
+    for (std::size_t at = 0; at < c.result.size(); at += kColumns, ++row)
+      EXPECT_EQ(rowText(screen, row), c.result.substr(at, kColumns));
+    EXPECT_EQ(rowText(screen, row), "");
+    EXPECT_EQ(screen.cursorRow(), std::max(row, 2));
     EXPECT_EQ(rig.console->screen().cursorColumn(), 1);
   }
 }
