@@ -135,6 +135,8 @@ TEST(ConsoleLineEditTest, EchoFollowsTheEditorAndTheWritingRules) {
        {{23, at71 + "ABCDEFGHIJ"}, {24, ""}}, 24, 1, 1},
       {"deleting from there does not scroll again", 24, 71, typed("ABCDEFGHIJ\b"),
        {{23, at71 + "ABCDEFGHI"}, {24, ""}}, 23, 80, 1},
+      {"an echo on row 25 wraps within the row", 25, 75, typed("ABCDEFGHIJ"),
+       {{25, "GHIJ" + std::string(70, ' ') + "ABCDEF"}, {24, ""}}, 25, 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
