@@ -87,7 +87,6 @@ void KeyDecoder::reset() {
   codePoint_ = 0;
   utf8Remaining_ = 0;
   utf8Low_ = 0x80;
-  utf8High_ = 0xBF;
   mouseRemaining_ = 0;
 }
 
@@ -235,24 +234,23 @@ void KeyDecoder::feedGround(std::uint8_t byte, std::vector<Key>& out) {
     state_ = State::Utf8;
     codePoint_ = byte & 0x0Fu;
     utf8Remaining_ = 2;
-    if (byte == 0xE0) utf8Low_ = 0xA0;   // below is overlong
-    if (byte == 0xED) utf8High_ = 0x9F;  // above are surrogates
+    if (byte == 0xE0) utf8Low_ = 0xA0;  // below is overlong
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     state_ = State::Utf8;
     codePoint_ = byte & 0x07u;
     utf8Remaining_ = 3;
-    if (byte == 0xF0) utf8Low_ = 0x90;   // below is overlong
-    if (byte == 0xF4) utf8High_ = 0x8F;  // above is past U+10FFFF
+    if (byte == 0xF0) utf8Low_ = 0x90;  // below is overlong
   } else {
     // A stray continuation byte, an overlong lead (C0, C1) or a lead past
-    // U+10FFFF.
+    // U+10FFFF. Surrogates and code points past U+10FFFF that get through
+    // the leads have no code page 437 code, so they ring all the same.
     out.push_back({KeyKind::Unmappable, 0});
     skipContinuations_ = true;
   }
 }
 
 void KeyDecoder::feedUtf8(std::uint8_t byte, std::vector<Key>& out) {
-  if (byte < utf8Low_ || byte > utf8High_) {
+  if (byte < utf8Low_ || byte > 0xBF) {
     out.push_back({KeyKind::Unmappable, 0});
     reset();
     if (isContinuation(byte)) {
@@ -264,7 +262,6 @@ void KeyDecoder::feedUtf8(std::uint8_t byte, std::vector<Key>& out) {
   }
   codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
   utf8Low_ = 0x80;
-  utf8High_ = 0xBF;
   if (--utf8Remaining_ > 0) return;
   const std::optional<std::uint8_t> code = unicodeToCp437(codePoint_);
   out.push_back(code ? Key{KeyKind::Character, *code} : Key{KeyKind::Unmappable, 0});
@@ -318,6 +315,9 @@ void KeyDecoder::finishCsi(std::uint8_t final, std::vector<Key>& out) {
     modifier = number;
     number = 1;
   }
+  // Shift only marks a selection elsewhere, and the line has none, so
+  // Shift+key is the plain key. Alt and Ctrl+Shift mean nothing here and
+  // find no row.
   if (modifier == kShift) modifier = kPlain;
 
   if (const std::optional<KeyKind> kind = lookUp(introducer, key, number, modifier)) {

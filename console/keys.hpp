@@ -64,10 +64,9 @@ class KeyDecoder {
   bool overflowed_ = false;
   char32_t codePoint_ = 0;
   int utf8Remaining_ = 0;
-  // Bounds for the next UTF-8 continuation byte; the second byte's range
-  // rejects overlong forms, surrogates and code points past U+10FFFF.
+  // The lowest byte that may continue the UTF-8 character: raised for the
+  // second byte of overlong forms.
   std::uint8_t utf8Low_ = 0x80;
-  std::uint8_t utf8High_ = 0xBF;
   // After a bad UTF-8 byte its trailing continuation bytes are dropped
   // silently, so one bad character rings once.
   bool skipContinuations_ = false;

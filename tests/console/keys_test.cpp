@@ -138,6 +138,7 @@ const std::vector<DecodeCase>& decodeCases() {
       {"\x1b[1;5H", {}},
       {"\x1b[7^", {}},
       {"\x1b[8@", {}},
+      {"\x1b[8;1^", {}},
       {"\x1b[3;5~", {}},
       {"\x1b[5~\x1b[6~", {}},
       {"\x1b[15~", {}},
@@ -245,8 +246,9 @@ TEST(KeyDecoderTest, OverlongSequenceIsSwallowedToItsFinalByte) {
     std::vector<Key> keys;
   };
   const Case cases[] = {
-      // These would be Ctrl+Left and Home if they fitted.
-      {"\x1b[" + std::string(40, '0') + "1;5Dx", {ch('x')}},
+      // Would be Ctrl+Left if it fitted, and Left if cut to the buffer.
+      {"\x1b[" + std::string(30, '0') + "1;5Dx", {ch('x')}},
+      // Would be Home if it fitted.
       {"\x1b[" + std::string(32, '0') + "1~\r", {kEnter}},
       {"\x1b[" + std::string(200, ';') + "A\x1b[D", {kLeft}},
       // Just fits: 32 parameter bytes.
