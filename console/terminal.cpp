@@ -1,0 +1,559 @@
+// Standard input and output as the console's keyboard and screen.
+//
+// Four cases, chosen by isatty on fd 0 and fd 1:
+// - output a terminal: frames from the Renderer, written in one write each;
+//   otherwise a text frame at each line wait and at the end;
+// - input a terminal: raw bytes through the KeyDecoder; otherwise lines.
+// Signal handlers only restore the terminal (tcsetattr and write, both
+// async-signal-safe, on state prepared before they were installed) or set a
+// flag that the next frame or key wait looks at.
+#include "console/terminal.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/errors.hpp"
+#include "console/io.hpp"
+#include "console/keys.hpp"
+#include "console/renderer.hpp"
+#include "console/screen.hpp"
+
+namespace console {
+namespace {
+
+// ---------------------------------------------------------------------------
+// State shared with the signal handlers. Filled in before the handlers are
+// installed and left alone while they are.
+
+struct TerminalState {
+  int inputFd = -1;   // the terminal in raw mode, or -1
+  int outputFd = -1;  // the terminal drawn on, or -1
+  termios saved{};
+  termios raw{};
+  char finish[32] = {};
+  std::size_t finishLength = 0;
+};
+
+TerminalState gState;
+volatile sig_atomic_t gRawActive = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gFinishWritten = 0;
+
+void writeAllRaw(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    } else {
+      return;  // a hung-up terminal: nothing more to say to it
+    }
+  }
+}
+
+// tcsetattr from a background process group raises SIGTTOU; while blocked it
+// just applies, which is what a restore at exit needs.
+void setModes(const termios& modes) {
+  sigset_t ttou;
+  sigset_t old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(gState.inputFd, TCSANOW, &modes);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Async-signal-safe: the modes saved at start, colours, wrap and cursor.
+void restoreTerminal() {
+  if (gRawActive != 0) setModes(gState.saved);
+  if (gState.outputFd >= 0) writeAllRaw(gState.outputFd, gState.finish, gState.finishLength);
+}
+
+void onTerminate(int signal) {
+  restoreTerminal();
+  // SA_RESETHAND put back the default action; the pending signal ends the
+  // process with the status that names it once this handler returns.
+  raise(signal);
+}
+
+struct sigaction gSuspendAction;
+
+void onSuspend(int) {
+  const int savedErrno = errno;
+  restoreTerminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &gSuspendAction, nullptr);
+  if (gRawActive != 0) tcsetattr(gState.inputFd, TCSANOW, &gState.raw);
+  gContinued = 1;
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  // Also after a SIGSTOP, which no handler sees: the shell may have put the
+  // terminal back into line mode.
+  const int savedErrno = errno;
+  if (gRawActive != 0) tcsetattr(gState.inputFd, TCSANOW, &gState.raw);
+  gContinued = 1;
+  errno = savedErrno;
+}
+
+void onResize(int) { gResized = 1; }
+
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void restoreAtExit() {
+  if (gRawActive != 0) {
+    setModes(gState.saved);
+    gRawActive = 0;
+  }
+  if (gState.outputFd >= 0 && gFinishWritten == 0) {
+    writeAllRaw(gState.outputFd, gState.finish, gState.finishLength);
+    gFinishWritten = 1;
+  }
+}
+
+// Raw mode and the signal handlers for one run; the destructor undoes both.
+class TerminalSession {
+ public:
+  TerminalSession(bool inputTty, bool outputTty, const std::string& finishBytes) {
+    gState = TerminalState{};
+    gFinishWritten = 0;
+    gResized = 0;
+    gContinued = 0;
+    if (outputTty) {
+      gState.outputFd = STDOUT_FILENO;
+      const std::size_t length = std::min(finishBytes.size(), sizeof gState.finish);
+      std::memcpy(gState.finish, finishBytes.data(), length);
+      gState.finishLength = length;
+    }
+    if (inputTty && tcgetattr(STDIN_FILENO, &gState.saved) == 0) {
+      gState.inputFd = STDIN_FILENO;
+      termios raw = gState.saved;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the console echoes itself
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // bytes as typed, no line buffer
+      raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as bytes
+      raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O too
+      raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q too
+      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);   // Enter stays CR, Ctrl+J stays LF
+      raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
+      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);   // bytes go out unchanged
+      raw.c_cflag |= CS8;
+      raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
+      raw.c_cc[VTIME] = 0;
+      gState.raw = raw;
+    }
+    if (!inputTty && !outputTty) return;
+
+    for (int signal : kTerminateSignals) install(signal, onTerminate, static_cast<int>(SA_RESETHAND));
+    for (int signal : kCrashSignals) install(signal, onTerminate, static_cast<int>(SA_RESETHAND));
+    gSuspendAction = {};
+    gSuspendAction.sa_handler = onSuspend;
+    sigemptyset(&gSuspendAction.sa_mask);
+    install(SIGTSTP, onSuspend, 0);
+    install(SIGCONT, onContinue, 0);
+    // No SA_RESTART: a resize or resume interrupts a key wait, which repaints.
+    install(SIGWINCH, onResize, 0);
+
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+      std::atexit(restoreAtExit);
+      atExitRegistered = true;
+    }
+    if (gState.inputFd >= 0) {
+      setModes(gState.raw);
+      gRawActive = 1;
+    }
+  }
+
+  ~TerminalSession() {
+    restoreAtExit();
+    for (const auto& [signal, action] : previous_) sigaction(signal, &action, nullptr);
+    gState.outputFd = -1;
+  }
+
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+ private:
+  void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) == 0) previous_.emplace_back(signal, old);
+  }
+
+  std::vector<std::pair<int, struct sigaction>> previous_;
+};
+
+// ---------------------------------------------------------------------------
+// Time.
+
+std::int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void sleepMs(int ms) {
+  timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+TerminalSize querySize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return TerminalSize{size.ws_row, size.ws_col};
+  }
+  return TerminalSize{};
+}
+
+// ---------------------------------------------------------------------------
+// Outputs.
+
+class TerminalOutput : public Output {
+ public:
+  TerminalOutput(int fd, bool utf8) : fd_(fd), renderer_(utf8), size_(querySize(fd)), lastFrameMs_(monotonicMs()) {}
+
+  void show(const Screen& screen, Moment moment) override {
+    screen_ = &screen;
+    if (moment == Moment::Busy && monotonicMs() - lastFrameMs_ < kBusyFrameMs) return;
+    present(screen, moment == Moment::End);
+  }
+
+  void bell() override { bellPending_ = true; }
+
+  // A resize or resume while the program waits: draw the last screen again.
+  void refresh() {
+    if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0)) present(*screen_, false);
+  }
+
+ private:
+  static constexpr std::int64_t kBusyFrameMs = 50;
+
+  void present(const Screen& screen, bool end) {
+    frame_.clear();
+    if (!started_ || gContinued != 0) {
+      // At start the terminal is cleared once; after a resume whatever the
+      // shell wrote goes, and auto-wrap goes off again.
+      gContinued = 0;
+      started_ = true;
+      frame_ += renderer_.start();
+    }
+    if (gResized != 0) {
+      gResized = 0;
+      size_ = querySize(fd_);
+      renderer_.invalidate();
+    }
+    renderer_.render(screen, size_, frame_);
+    if (bellPending_) {
+      frame_ += '\a';
+      bellPending_ = false;
+    }
+    if (end) frame_ += renderer_.finish();
+    writeAllRaw(fd_, frame_.data(), frame_.size());
+    if (end) gFinishWritten = 1;
+    lastFrameMs_ = monotonicMs();
+  }
+
+  int fd_;
+  Renderer renderer_;
+  TerminalSize size_;
+  std::int64_t lastFrameMs_;
+  std::string frame_;
+  const Screen* screen_ = nullptr;
+  bool started_ = false;
+  bool bellPending_ = false;
+};
+
+// Standard output is a file or a pipe: plain text, a form feed line between
+// frames, no escape sequences.
+class TextOutput : public Output {
+ public:
+  TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+
+  void show(const Screen& screen, Moment moment) override {
+    if (moment != Moment::LineWait && moment != Moment::End) return;
+    std::string frame = frames_ > 0 ? "\f\n" : "";
+    frame += textFrame(screen, utf8_);
+    writeAllRaw(fd_, frame.data(), frame.size());
+    ++frames_;
+  }
+
+  void bell() override {}
+
+ private:
+  int fd_;
+  bool utf8_;
+  int frames_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Inputs.
+
+class TerminalInput : public Input {
+ public:
+  TerminalInput(int fd, std::function<void()> refresh) : fd_(fd), refresh_(std::move(refresh)), lastByteMs_(monotonicMs()) {}
+
+  bool readsKeys() const override { return true; }
+
+  std::optional<Key> readKey() override {
+    for (;;) {
+      while (!keys_.empty()) {
+        const Key key = keys_.front();
+        keys_.pop_front();
+        if (key.kind == KeyKind::Suspend) {
+          suspend();
+          continue;
+        }
+        return key;
+      }
+      if (ended_) return std::nullopt;
+      int timeout = -1;
+      if (decoder_.pending()) {
+        const std::int64_t waited = monotonicMs() - lastByteMs_;
+        timeout = static_cast<int>(std::max<std::int64_t>(KeyDecoder::kEscapeTimeoutMs - waited, 0));
+      }
+      const int ready = waitReadable(timeout);
+      if (ready < 0) continue;  // a signal: handled, wait again
+      if (ready == 0) {
+        const std::int64_t waited = monotonicMs() - lastByteMs_;
+        decodeIdle(static_cast<int>(std::max<std::int64_t>(waited, KeyDecoder::kEscapeTimeoutMs)));
+        continue;
+      }
+      readAvailable();
+    }
+  }
+
+  std::optional<std::string> readLine() override {
+    // Keys one by one only; the console never asks a terminal for lines.
+    return std::nullopt;
+  }
+
+  void poll() override {
+    const std::int64_t now = monotonicMs();
+    if (now - lastPollMs_ < kPollIntervalMs) return;
+    lastPollMs_ = now;
+    if (waitReadable(0) > 0) readAvailable();
+    if (decoder_.pending() && now - lastByteMs_ >= KeyDecoder::kEscapeTimeoutMs) {
+      decodeIdle(static_cast<int>(now - lastByteMs_));
+    }
+    // Ctrl+C breaks a long run; Ctrl+Z suspends it; other keys wait.
+    for (auto it = keys_.begin(); it != keys_.end();) {
+      if (it->kind == KeyKind::CtrlC) {
+        keys_.erase(it);
+        throw BreakRequest();
+      }
+      if (it->kind == KeyKind::Suspend) {
+        it = keys_.erase(it);
+        suspend();
+        continue;
+      }
+      ++it;
+    }
+  }
+
+  void waitForAnyKey() override {
+    sleepMs(300);
+    discardTypeAhead();
+    for (;;) {
+      if (ended_) return;
+      if (waitReadable(-1) <= 0) continue;
+      std::uint8_t byte = 0;
+      const ssize_t n = ::read(fd_, &byte, 1);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+      if (n == 1) {
+        if (byte == 26) {
+          suspend();
+          continue;
+        }
+        return;
+      }
+    }
+  }
+
+  void discardTypeAhead() override {
+    tcflush(fd_, TCIFLUSH);
+    keys_.clear();
+    decoder_ = KeyDecoder{};
+  }
+
+ private:
+  static constexpr std::int64_t kPollIntervalMs = 5;
+
+  // >0 readable, 0 timed out, <0 interrupted by a signal (already handled).
+  int waitReadable(int timeoutMs) {
+    pollfd in{fd_, POLLIN, 0};
+    const int ready = ::poll(&in, 1, timeoutMs);
+    if (ready < 0) {
+      if (errno != EINTR) ended_ = true;
+      refresh_();
+      return -1;
+    }
+    if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
+    return ready;
+  }
+
+  void readAvailable() {
+    std::uint8_t buffer[256];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      ended_ = true;  // end of file, or EIO from a terminal that went away
+      return;
+    }
+    if (n < 0) return;
+    const std::int64_t now = monotonicMs();
+    int elapsed = static_cast<int>(std::min<std::int64_t>(now - lastByteMs_, 1 << 20));
+    lastByteMs_ = now;
+    std::vector<Key> decoded;
+    for (ssize_t i = 0; i < n; ++i) {
+      decoder_.feed(buffer[i], elapsed, decoded);
+      elapsed = 0;
+    }
+    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  }
+
+  void decodeIdle(int elapsedMs) {
+    std::vector<Key> decoded;
+    decoder_.idle(elapsedMs, decoded);
+    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  }
+
+  void suspend() {
+    raise(SIGTSTP);  // the handler restores, stops, and re-enters raw mode
+    refresh_();
+  }
+
+  int fd_;
+  std::function<void()> refresh_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::int64_t lastByteMs_;
+  std::int64_t lastPollMs_ = 0;
+  bool ended_ = false;
+};
+
+// Standard input is a file or a pipe: lines end at LF, a CR before the LF
+// belongs to the line end, a last line without LF still counts.
+class LineInput : public Input {
+ public:
+  LineInput(int fd, std::function<void()> refresh) : fd_(fd), refresh_(std::move(refresh)) {}
+
+  bool readsKeys() const override { return false; }
+  std::optional<Key> readKey() override { return std::nullopt; }
+
+  std::optional<std::string> readLine() override {
+    for (;;) {
+      const std::size_t lineEnd = buffer_.find('\n', scanned_);
+      if (lineEnd != std::string::npos) {
+        std::string line = buffer_.substr(0, lineEnd);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        buffer_.erase(0, lineEnd + 1);
+        scanned_ = 0;
+        return line;
+      }
+      scanned_ = buffer_.size();
+      if (ended_) {
+        if (buffer_.empty()) return std::nullopt;
+        std::string line = std::move(buffer_);
+        buffer_.clear();
+        scanned_ = 0;
+        return line;
+      }
+      char chunk[4096];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        refresh_();
+      } else {
+        ended_ = true;
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::function<void()> refresh_;
+  std::string buffer_;
+  std::size_t scanned_ = 0;
+  bool ended_ = false;
+};
+
+bool localeIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+int runOnTerminal(const std::string& programName, const std::function<void(Console&)>& body) {
+  const bool utf8 = localeIsUtf8();
+  const bool inputTty = isatty(STDIN_FILENO) == 1;
+  const bool outputTty = isatty(STDOUT_FILENO) == 1;
+
+  TerminalSession session(inputTty, outputTty, Renderer(utf8).finish());
+
+  std::unique_ptr<Output> output;
+  TerminalOutput* terminalOutput = nullptr;
+  if (outputTty) {
+    auto drawn = std::make_unique<TerminalOutput>(STDOUT_FILENO, utf8);
+    terminalOutput = drawn.get();
+    output = std::move(drawn);
+  } else {
+    output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
+  }
+  auto refresh = [terminalOutput] {
+    if (terminalOutput != nullptr) terminalOutput->refresh();
+  };
+  std::unique_ptr<Input> input;
+  if (inputTty) {
+    input = std::make_unique<TerminalInput>(STDIN_FILENO, refresh);
+  } else {
+    input = std::make_unique<LineInput>(STDIN_FILENO, refresh);
+  }
+
+  Console console(programName, std::move(input), std::move(output), inputTty && outputTty);
+  return console.run(body);
+}
+
+}  // namespace console
