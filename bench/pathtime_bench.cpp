@@ -185,6 +185,9 @@ void BM_WholeProgramInPseudoTerminal(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WholeProgramInPseudoTerminal)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProgramInPseudoTerminal)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,10 +16,18 @@ std::int16_t Reverse(std::int16_t direction) { return Turn(direction, 2); }
 
 NodePosition Step(NodePosition from, std::int16_t direction) {
   switch (direction) {
-    case kLeft: --from.column; break;
-    case kDown: ++from.row; break;
-    case kRight: ++from.column; break;
-    default: --from.row; break;
+    case kLeft:
+      --from.column;
+      break;
+    case kDown:
+      ++from.row;
+      break;
+    case kRight:
+      ++from.column;
+      break;
+    default:
+      --from.row;
+      break;
   }
   return from;
 }
@@ -188,11 +196,15 @@ void GenerateDungeon(Dungeon& dungeon, console::Random& random) {
 
   // The door: one segment between two posts of a side drawn at random.
   switch (RandomUpTo(random, 4)) {
-    case 1: dungeon.grid[2 * rx + 2][2 * (ry + RandomUpTo(random, dungeon.H)) + 1] = FLOOR; break;
+    case 1:
+      dungeon.grid[2 * rx + 2][2 * (ry + RandomUpTo(random, dungeon.H)) + 1] = FLOOR;
+      break;
     case 2:
       dungeon.grid[2 * (rx + w) + 2][2 * (ry + RandomUpTo(random, dungeon.H)) + 1] = FLOOR;
       break;
-    case 3: dungeon.grid[2 * (rx + RandomUpTo(random, dungeon.W)) + 1][2 * ry + 2] = FLOOR; break;
+    case 3:
+      dungeon.grid[2 * (rx + RandomUpTo(random, dungeon.W)) + 1][2 * ry + 2] = FLOOR;
+      break;
     default:
       dungeon.grid[2 * (rx + RandomUpTo(random, dungeon.W)) + 1][2 * (ry + h) + 2] = FLOOR;
       break;

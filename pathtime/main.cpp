@@ -2,7 +2,6 @@
 #include "pathtime/driver.hpp"
 
 int main() {
-  return console::runOnTerminal("PATHTIME", [](console::Console& console) {
-    pathtime::RunPathTime(console);
-  });
+  return console::runOnTerminal("PATHTIME",
+                                [](console::Console& console) { pathtime::RunPathTime(console); });
 }

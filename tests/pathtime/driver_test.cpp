@@ -62,7 +62,8 @@ TEST(RunPathTimeTest, DrawsTheSeededDungeonAndTheSearchesInDarkGrey) {
   GenerateDungeon(*expected, random);
   Picture picture;
   for (int x = 1; x <= 51; ++x) {
-    for (int y = 1; y <= 21; ++y) picture.code[y][x] = static_cast<std::uint8_t>(expected->grid[x][y]);
+    for (int y = 1; y <= 21; ++y)
+      picture.code[y][x] = static_cast<std::uint8_t>(expected->grid[x][y]);
   }
   auto distance = std::make_unique<DistanceMap>();
   for (int search = 0; search < kSearches; ++search) {

@@ -80,9 +80,9 @@ void ExpectSearchMatchesBreadthFirst(const Dungeon& d, int sx, int sy) {
     for (int y = 1; y <= 21; ++y) {
       const int s = steps[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
       const bool reached = s >= 1 && s <= kMaxSteps;
-      const std::int16_t expected =
-          (x == sx && y == sy) ? std::int16_t{0}
-                               : (reached ? static_cast<std::int16_t>(s) : UNREACHED);
+      const std::int16_t expected = (x == sx && y == sy)
+                                        ? std::int16_t{0}
+                                        : (reached ? static_cast<std::int16_t>(s) : UNREACHED);
       ASSERT_EQ(distance->cell[x][y], expected) << "cell " << x << ", " << y;
       const std::uint8_t shown = reached ? static_cast<std::uint8_t>(48 + s) : console::kBlank;
       ASSERT_EQ(console->screen().at(y, x).code, shown) << "screen row " << y << ", column " << x;
@@ -187,20 +187,33 @@ struct HandMadeCase {
 TEST(PathSearchTest, HandMadeGridsGetTheirStepCounts) {
   const HandMadeCase cases[] = {
       {"cells touching at a corner are one step apart", 10, 10, {"S#", "#."}, {"S#", "#1"}},
-      {"a diagonal squeezes between two walls", 10, 10,
-       {"S#.", "#.#", "..."}, {"S#2", "#1#", "222"}},
-      {"a wall forces a detour", 10, 10,
-       {"S.#..", "#.#.#", "#...#"}, {"S1#44", "#1#3#", "#223#"}},
-      {"open floor fills in squares", 10, 10,
+      {"a diagonal squeezes between two walls",
+       10,
+       10,
+       {"S#.", "#.#", "..."},
+       {"S#2", "#1#", "222"}},
+      {"a wall forces a detour", 10, 10, {"S.#..", "#.#.#", "#...#"}, {"S1#44", "#1#3#", "#223#"}},
+      {"open floor fills in squares",
+       10,
+       10,
        {".....", ".....", "..S..", ".....", "....."},
        {"22222", "21112", "21S12", "21112", "22222"}},
       {"cells cut off by walls stay unlabelled", 10, 10, {"S.#..", "..#.."}, {"S1#..", "11#.."}},
-      {"more than twenty moves away stays unlabelled", 3, 10,
-       {"S........................"}, {"S123456789:;<=>?@ABCD...."}},
-      {"a start in the top left corner clips the window", 3, 3,
-       {"S..", "...", "..."}, {"S12", "112", "222"}},
-      {"a start in the bottom right corner clips the window", 47, 17,
-       {"...", "...", "..S"}, {"222", "211", "21S"}},
+      {"more than twenty moves away stays unlabelled",
+       3,
+       10,
+       {"S........................"},
+       {"S123456789:;<=>?@ABCD...."}},
+      {"a start in the top left corner clips the window",
+       3,
+       3,
+       {"S..", "...", "..."},
+       {"S12", "112", "222"}},
+      {"a start in the bottom right corner clips the window",
+       47,
+       17,
+       {"...", "...", "..S"},
+       {"222", "211", "21S"}},
   };
   for (const HandMadeCase& c : cases) {
     SCOPED_TRACE(c.name);

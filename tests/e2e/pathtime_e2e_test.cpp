@@ -1,0 +1,160 @@
+// pathtime run for real: in an 80 x 25 tmux pane, and with its output piped.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tmux_harness.hpp"
+
+namespace {
+
+const std::string kBlock = "\u2588";
+const std::string kLabels = "123456789:;<=>?@ABCD";
+
+// The glyphs of one captured row, one UTF-8 sequence each, padded with
+// blanks to 80 columns.
+std::vector<std::string> GlyphsOf(const std::string& line) {
+  std::vector<std::string> glyphs;
+  for (std::size_t k = 0; k < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[k]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    glyphs.push_back(line.substr(k, length));
+    k += length;
+  }
+  glyphs.resize(std::max<std::size_t>(glyphs.size(), 80), " ");
+  return glyphs;
+}
+
+// A fresh empty directory, removed (if still empty) at the end.
+class EmptyDirectory {
+ public:
+  EmptyDirectory() {
+    char name[] = "/tmp/pathtime-e2e-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~EmptyDirectory() {
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path_.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(PathtimeEndToEnd, LeavesTheDungeonTheTimingLineAndTheCursorOnTheScreen) {
+  EmptyDirectory workdir;
+  ASSERT_FALSE(workdir.path().empty());
+  e2e::Options options;
+  options.command = e2e::binPath("pathtime");
+  options.workdir = workdir.path();
+  e2e::TmuxSession session(options);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status.has_value()) << session.screenText();
+  EXPECT_EQ(*status, 0);
+
+  // One capture for the glyphs; each cell() is a capture of its own, so the
+  // colours are read on the wall rows and along a diagonal inside.
+  const std::vector<std::string> lines = session.lines();
+  auto glyph = [&](int row, int column) {
+    return GlyphsOf(lines[static_cast<std::size_t>(row - 1)])[static_cast<std::size_t>(column - 1)];
+  };
+
+  // Outer wall: rows 2 and 20 from column 2 to 50, columns 2 and 50 between.
+  for (int column = 2; column <= 50; ++column) {
+    for (int row : {2, 20}) {
+      EXPECT_EQ(glyph(row, column), kBlock) << "row " << row << ", column " << column;
+      const e2e::Cell cell = session.cell(row, column);
+      EXPECT_EQ(cell.fg, 8) << "row " << row << ", column " << column;
+      EXPECT_EQ(cell.bg, 0) << "row " << row << ", column " << column;
+    }
+  }
+  for (int row = 2; row <= 20; ++row) {
+    EXPECT_EQ(glyph(row, 2), kBlock) << "row " << row << ", column 2";
+    EXPECT_EQ(glyph(row, 50), kBlock) << "row " << row << ", column 50";
+  }
+  // Blank margins around it.
+  for (int column = 1; column <= 51; ++column) {
+    EXPECT_EQ(glyph(1, column), " ") << "row 1, column " << column;
+    EXPECT_EQ(glyph(21, column), " ") << "row 21, column " << column;
+  }
+  for (int row = 1; row <= 21; ++row) {
+    EXPECT_EQ(glyph(row, 1), " ") << "row " << row << ", column 1";
+    EXPECT_EQ(glyph(row, 51), " ") << "row " << row << ", column 51";
+  }
+  // Inside: walls, floor dots and step counts.
+  int labelled = 0;
+  for (int row = 3; row <= 19; ++row) {
+    for (int column = 3; column <= 49; ++column) {
+      const std::string g = glyph(row, column);
+      const bool label = g.size() == 1 && kLabels.find(g) != std::string::npos;
+      EXPECT_TRUE(g == kBlock || g == "\u00B7" || label)
+          << "row " << row << ", column " << column << ": " << g;
+      if (label) ++labelled;
+    }
+  }
+  EXPECT_GT(labelled, 0) << session.screenText();
+  for (int k = 3; k <= 19; ++k) {
+    const e2e::Cell cell = session.cell(k, 2 * k);
+    EXPECT_EQ(cell.fg, 8) << "row " << k << ", column " << 2 * k;
+    EXPECT_EQ(cell.bg, 0) << "row " << k << ", column " << 2 * k;
+  }
+
+  const std::string timing = session.row(22);
+  EXPECT_TRUE(std::regex_match(timing, std::regex(R"( Time to do one path-search:\d\.\d{3})")))
+      << timing;
+  EXPECT_EQ(session.cell(22, 2).fg, 8);
+  EXPECT_EQ(session.cell(22, 33).fg, 8);
+  EXPECT_EQ(session.cursor(), std::make_pair(23, 1));
+
+  EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+  EXPECT_EQ(session.errorOutput(), "");
+  EXPECT_TRUE(workdir.entries().empty());
+}
+
+TEST(PathtimeEndToEnd, PipedRunPrintsTheFinalScreenAsText) {
+  EmptyDirectory workdir;
+  ASSERT_FALSE(workdir.path().empty());
+  int status = -1;
+  const std::string output = e2e::runShell(
+      "cd '" + workdir.path() + "' && " + e2e::binPath("pathtime") + " </dev/null", &status);
+  EXPECT_EQ(status, 0);
+
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < output.size()) {
+    const std::size_t end = output.find('\n', from);
+    lines.push_back(output.substr(from, end == std::string::npos ? end : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  ASSERT_GE(lines.size(), 22u) << output;
+  std::string wall = " ";
+  for (int k = 0; k < 49; ++k) wall += kBlock;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], wall);
+  EXPECT_EQ(lines[19], wall);
+  EXPECT_EQ(lines[20], "");
+  EXPECT_TRUE(std::regex_match(lines[21], std::regex(R"( Time to do one path-search:\d\.\d{3})")))
+      << lines[21];
+  EXPECT_TRUE(workdir.entries().empty());
+}
+
+}  // namespace
