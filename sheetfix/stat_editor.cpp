@@ -1,0 +1,149 @@
+#include "sheetfix/stat_editor.hpp"
+
+#include <optional>
+
+#include "console/numeric.hpp"
+#include "sheetfix/character_sheet.hpp"
+#include "sheetfix/number_reader.hpp"
+
+namespace sheetfix {
+
+const std::array<StatKeyword, 13> statKeywords = {{
+    {"NAME", StatStore::Text},
+    {"STR", StatStore::Integer, &CharacterRecord::Str},
+    {"DEX", StatStore::Integer, &CharacterRecord::Dex},
+    {"CON", StatStore::Integer, &CharacterRecord::Con},
+    {"RR", StatStore::Integer, &CharacterRecord::RR},
+    {"MR", StatStore::Integer, &CharacterRecord::MR},
+    {"INT", StatStore::Integer, &CharacterRecord::Int},
+    {"HITS", StatStore::Integer, &CharacterRecord::Hits},
+    {"HITM", StatStore::Integer, &CharacterRecord::Hitmax},
+    {"EXPE", StatStore::Long},
+    {"PMUT", StatStore::Integer, &CharacterRecord::Pmut},
+    {"MMUT", StatStore::Integer, &CharacterRecord::Mmut},
+    {"TIME", StatStore::Single},
+}};
+
+namespace {
+
+constexpr int kPhysicalPowers = 17;
+constexpr int kMentalPowers = 13;
+constexpr int kPromptColor = 13;
+constexpr int kMessageRow = 14;
+constexpr int kTextColumn = 10;
+constexpr int kInputRow = 8;
+
+std::string_view trimSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void keepInRange(std::int16_t& value, std::int16_t highest) {
+  if (value < 1) {
+    value = 1;
+  } else if (value > highest) {
+    value = highest;
+  }
+}
+
+// The value rounded half to even, if it fits [lowest, highest].
+std::optional<double> roundedWithin(float value, double lowest, double highest) {
+  const double rounded = console::roundHalfEven(static_cast<double>(value));
+  if (!(rounded >= lowest && rounded <= highest)) return std::nullopt;
+  return rounded;
+}
+
+CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const StatCommand& command) {
+  if (stat.store == StatStore::Text) {
+    record.Name = command.valueText;
+    return CommandOutcome::Applied;
+  }
+  const NumberReading reading =
+      command.valueText.empty() ? NumberReading{} : readNumber(command.valueText);
+  if (reading.tooLarge) return CommandOutcome::Overflow;
+  switch (stat.store) {
+    case StatStore::Single:
+      record.Time = reading.value;
+      return CommandOutcome::Applied;
+    case StatStore::Long:
+      if (const auto rounded = roundedWithin(reading.value, -2147483648.0, 2147483647.0)) {
+        record.Experience = static_cast<std::int32_t>(*rounded);
+        return CommandOutcome::Applied;
+      }
+      return CommandOutcome::Overflow;
+    case StatStore::Integer:
+      if (const auto rounded = roundedWithin(reading.value, -32768.0, 32767.0)) {
+        record.*stat.field = static_cast<std::int16_t>(*rounded);
+        return CommandOutcome::Applied;
+      }
+      return CommandOutcome::Overflow;
+    case StatStore::Text: break;
+  }
+  return CommandOutcome::Applied;
+}
+
+}  // namespace
+
+StatCommand splitCommand(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return {};
+  return {std::string(trimSpaces(line.substr(0, space))), std::string(trimSpaces(line.substr(space)))};
+}
+
+std::string commandKey(std::string_view keywordText) {
+  std::string key(keywordText.substr(0, 4));
+  for (char& ch : key) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return key;
+}
+
+CommandOutcome applyStatCommand(CharacterRecord& record, std::string_view line) {
+  const StatCommand command = splitCommand(line);
+  const std::string key = commandKey(command.keywordText);
+  CommandOutcome outcome = CommandOutcome::IllegalStatName;
+  for (const StatKeyword& stat : statKeywords) {
+    if (stat.keyword == key) {
+      outcome = store(record, stat, command);
+      break;
+    }
+  }
+  keepInRange(record.Pmut, kPhysicalPowers);
+  keepInRange(record.Mmut, kMentalPowers);
+  return outcome;
+}
+
+std::string_view outcomeMessage(CommandOutcome outcome) {
+  switch (outcome) {
+    case CommandOutcome::IllegalStatName: return "Illegal stat name";
+    case CommandOutcome::Overflow: return "Overflow";
+    case CommandOutcome::Applied: break;
+  }
+  return {};
+}
+
+void editStats(console::Console& console, CharacterRecord& record) {
+  std::string_view message;
+  for (;;) {
+    drawCharacterSheet(console, record);
+    console.setColor(kPromptColor);
+    console.moveCursor(5, kTextColumn);
+    console.printLine("Enter stat followed by value (4 characters are sufficient)");
+    console.moveCursor(6, kTextColumn);
+    console.printLine("For example, 'pmut 11' or 'dex 25'");
+    console.moveCursor(7, kTextColumn);
+    console.printLine("Simply hitting Enter will end");
+    if (!message.empty()) {
+      console.moveCursor(kMessageRow, kTextColumn);
+      console.printLine(message);
+    }
+    console.moveCursor(kInputRow, kTextColumn);
+    const std::optional<std::string> line = console.inputLine("");
+    // The end of input ends editing like an empty line, so the edits are saved.
+    if (!line || line->empty() || *line == "\r") return;
+    message = outcomeMessage(applyStatCommand(record, *line));
+  }
+}
+
+}  // namespace sheetfix
