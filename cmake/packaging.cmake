@@ -1,0 +1,80 @@
+# Install rules and the Debian package (cpack -G DEB).
+#
+# `cmake --install <build>` puts both programs in bin/ and their manual pages
+# in share/man/man1/ (gzipped when gzip is there, as Debian expects);
+# `cpack -G DEB` in the build directory makes sheetfix-pathtime_<ver>_<arch>.deb.
+
+include(GNUInstallDirs)
+
+foreach(program sheetfix pathtime)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+set(SPT_MAN_PAGES ${CMAKE_SOURCE_DIR}/man/sheetfix.1 ${CMAKE_SOURCE_DIR}/man/pathtime.1)
+find_program(SPT_GZIP gzip)
+if(SPT_GZIP)
+  set(compressed "")
+  foreach(page ${SPT_MAN_PAGES})
+    get_filename_component(name ${page} NAME)
+    set(output ${CMAKE_BINARY_DIR}/man/${name}.gz)
+    # -n keeps the name and time stamp out, so the same page gives the same bytes.
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${SPT_GZIP} -9 -n -c ${page} > ${output}
+      DEPENDS ${page}
+      COMMENT "Compressing manual page ${name}"
+      VERBATIM)
+    list(APPEND compressed ${output})
+  endforeach()
+  add_custom_target(manpages ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${SPT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sheetfix-pathtime)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "sheetfix-pathtime developers")
+set(CPACK_PACKAGE_CONTACT "sheetfix-pathtime developers <maintainers@sheetfix-pathtime.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "character file editor and dungeon path-search timer for the text console")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Two 80x25 colour text-mode console programs on one shared console layer.\n"
+    "sheetfix edits the name, time and statistics of the binary .vok character\n"
+    "files of a role-playing game and writes them back byte-exactly in the same\n"
+    "layout. pathtime builds a random dungeon, times 30 flood-fill path\n"
+    "searches that draw their step counts on the screen, and prints the\n"
+    "average time of one search. Both also run in a pipe, writing the screen\n"
+    "as plain text.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies (libc6, libstdc++6, libgcc-s1) come from the binaries
+# themselves; that needs dpkg-shlibdeps from dpkg-dev.
+find_program(SPT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(SPT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(STATUS "dpkg-shlibdeps not found: a .deb built here lists no dependencies")
+endif()
+include(CPack)
+
+# The package test: build the .deb, unpack it into a temporary root and run
+# both programs from there. Only where the Debian tools are at hand, and only
+# once both programs are part of the build.
+if(SPT_BUILD_TESTS AND TARGET sheetfix AND TARGET pathtime)
+  find_program(SPT_DPKG_DEB dpkg-deb)
+  if(SPT_DPKG_DEB AND SPT_DPKG_SHLIBDEPS AND CMAKE_CPACK_COMMAND)
+    add_test(NAME package.deb_unpacks_and_runs
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh
+                     ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION})
+    set_tests_properties(package.deb_unpacks_and_runs PROPERTIES LABELS package TIMEOUT 300)
+  endif()
+endif()

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built tree, unpacks it into
+# a temporary root and runs both programs from there, piped.
+#
+# usage: check_package.sh BUILD_DIR [CPACK] [VERSION]
+set -uo pipefail
+
+build=${1:?usage: check_package.sh BUILD_DIR [CPACK] [VERSION]}
+cpack=${2:-cpack}
+version=${3:-}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+section=0
+# Starts a group of checks; `pass` then says ok only if none of them failed.
+begin() { section=$failures; }
+pass() { if [ $failures -eq $section ]; then echo "ok: $*"; fi; }
+
+# --- build the package -------------------------------------------------------
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack -G DEB"
+  exit 1
+fi
+shopt -s nullglob
+debs=("$work"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ]; then
+  ls -l "$work/out"
+  echo "FAIL: expected exactly one .deb, found ${#debs[@]}"
+  exit 1
+fi
+deb=${debs[0]}
+pass "built $(basename "$deb")"
+
+begin
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = sheetfix-pathtime ] || fail "Package is '$(field Package)'"
+if [ -n "$version" ]; then
+  [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', want '$version'"
+  case $(basename "$deb") in
+    "sheetfix-pathtime_${version}_"*.deb) ;;
+    *) fail "file name $(basename "$deb") is not the Debian default" ;;
+  esac
+fi
+[ -n "$(field Description)" ] || fail "no Description"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+depends=$(field Depends)
+for lib in libc6 libstdc++6; do
+  case ", $depends," in
+    *", $lib "* | *", $lib,"*) ;;
+    *) fail "Depends ($depends) lacks $lib" ;;
+  esac
+done
+
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+for path in ./usr/bin/sheetfix ./usr/bin/pathtime \
+            ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz; do
+  grep -qxF "$path" "$work/contents" || fail "package lacks $path"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+sheetfix=$root/usr/bin/sheetfix
+pathtime=$root/usr/bin/pathtime
+for program in "$sheetfix" "$pathtime"; do
+  [ -x "$program" ] || { echo "FAIL: $program is not an executable"; exit 1; }
+done
+pass "unpacked into a temporary root"
+
+# --- manual pages -------------------------------------------------------------
+begin
+for name in sheetfix pathtime; do
+  page=$root/usr/share/man/man1/$name.1.gz
+  [ -f "$page" ] || continue
+  if command -v groff >/dev/null; then
+    warnings=$(gzip -dc "$page" | groff -man -wall -z 2>&1)
+    [ -z "$warnings" ] || fail "$name.1 has roff warnings: $warnings"
+  fi
+  if command -v man >/dev/null; then
+    rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+    case $rendered in
+      *NAME*"$name"*SYNOPSIS*"EXIT STATUS"*) ;;
+      *) fail "man -l $name.1 does not show NAME, SYNOPSIS and EXIT STATUS" ;;
+    esac
+  fi
+done
+pass "both manual pages are in the package and render cleanly"
+
+# --- command line -------------------------------------------------------------
+begin
+for name in sheetfix pathtime; do
+  program=$root/usr/bin/$name
+  out=$("$program" --version </dev/null); status=$?
+  want="$name${version:+ $version}"
+  [ $status -eq 0 ] || fail "$name --version exit $status"
+  if [ -n "$version" ]; then [ "$out" = "$want" ] || fail "$name --version printed '$out'"; fi
+  case $out in "$name "*) ;; *) fail "$name --version printed '$out'" ;; esac
+
+  out=$("$program" --help </dev/null); status=$?
+  [ $status -eq 0 ] || fail "$name --help exit $status"
+  case $out in "Usage: $name"*) ;; *) fail "$name --help printed no usage" ;; esac
+
+  # A refused argument touches nothing: no output, no file, one line of complaint.
+  mkdir "$work/refuse-$name"
+  (cd "$work/refuse-$name" && "$program" HERO </dev/null >"$work/refuse.out" 2>"$work/refuse.err")
+  status=$?
+  [ $status -eq 2 ] || fail "$name HERO exit $status, want 2"
+  [ ! -s "$work/refuse.out" ] || fail "$name HERO wrote to standard output"
+  [ "$(wc -l <"$work/refuse.err")" -eq 1 ] || fail "$name HERO: standard error is not one line"
+  grep -q "'HERO'" "$work/refuse.err" || fail "$name HERO: the complaint does not name the argument"
+  [ -z "$(ls -A "$work/refuse-$name")" ] || fail "$name HERO left files behind"
+done
+pass "--help, --version and a refused argument"
+
+# --- pathtime, piped ----------------------------------------------------------
+begin
+mkdir "$work/pathtime"
+(cd "$work/pathtime" && "$pathtime" </dev/null | cat >"$work/pathtime.out"; exit "${PIPESTATUS[0]}")
+status=$?
+[ $status -eq 0 ] || fail "pathtime | cat exit $status"
+grep -q "Time to do one path-search:" "$work/pathtime.out" || fail "pathtime printed no timing line"
+[ -z "$(ls -A "$work/pathtime")" ] || fail "pathtime left files behind"
+pass "pathtime | cat"
+
+# --- sheetfix, piped ----------------------------------------------------------
+begin
+# A missing file: refused, and nothing of that name is left.
+mkdir "$work/missing"
+(cd "$work/missing" && printf 'NOPE\n' | "$sheetfix" | cat >"$work/missing.out"; exit "${PIPESTATUS[1]}")
+status=$?
+[ $status -eq 1 ] || fail "sheetfix on a missing file exit $status, want 1"
+grep -q "Doesn't exist" "$work/missing.out" || fail "sheetfix printed no \"Doesn't exist\""
+[ ! -e "$work/missing/NOPE.vok" ] || fail "sheetfix left NOPE.vok behind"
+
+# A real edit of the smallest file: version 91094, then zeros (empty name, all
+# counts 0), 7614 bytes. With an empty name Dex is at byte 3288 and Pmut, Mmut
+# at 3316, 3318; the command also brings Pmut and Mmut from 0 up to 1.
+mkdir "$work/edit"
+{ printf '\326\143\001\000'; head -c 7610 /dev/zero; } >"$work/edit/HERO.vok"
+cp "$work/edit/HERO.vok" "$work/before.vok"
+(cd "$work/edit" && printf 'HERO\ndex 25\n\n' | "$sheetfix" | cat >"$work/edit.out"; exit "${PIPESTATUS[1]}")
+status=$?
+[ $status -eq 0 ] || fail "sheetfix edit exit $status"
+grep -q "Saving HERO.vok" "$work/edit.out" || fail "sheetfix printed no saving line"
+changes=$(cmp -l "$work/before.vok" "$work/edit/HERO.vok" 2>&1 | awk '{print $1 - 1, $3}' | tr '\n' ';')
+# cmp -l numbers bytes from 1 and shows values in octal: 31 is 25.
+[ "$changes" = "3288 31;3316 1;3318 1;" ] || fail "sheetfix edit changed bytes: $changes"
+[ "$(ls -A "$work/edit")" = HERO.vok ] || fail "sheetfix left other files: $(ls -A "$work/edit")"
+pass "sheetfix piped: missing file and a real edit"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package checks passed"
