@@ -1,0 +1,135 @@
+// Renderer costs: a full frame, a one-cell change, and how many colour
+// changes a full frame sends.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "console/renderer.hpp"
+#include "console/screen.hpp"
+
+namespace {
+
+using console::Cell;
+using console::kColumns;
+using console::kRows;
+using console::Renderer;
+using console::Screen;
+using console::TerminalSize;
+
+// Text, block and dot glyphs in runs of colours of varying length, like a
+// drawn dungeon with numbers over it.
+Screen variedScreen() {
+  Screen screen;
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7fff;
+  };
+  std::uint8_t attribute = 7;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (next() % 6 == 0) attribute = static_cast<std::uint8_t>(next() % 256);
+      const std::uint32_t pick = next() % 4;
+      const std::uint8_t code = pick == 0   ? 219
+                                : pick == 1 ? 250
+                                : pick == 2 ? static_cast<std::uint8_t>('0' + next() % 10)
+                                            : static_cast<std::uint8_t>(next() % 256);
+      screen.setCell(row, column, Cell{code, attribute});
+    }
+  }
+  screen.moveCursor(22, 2);
+  return screen;
+}
+
+int sgrCount(const std::string& bytes) {
+  int count = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+    if (end < bytes.size() && bytes[end] == 'm') ++count;
+  }
+  return count;
+}
+
+void BM_FullFrame(benchmark::State& state) {
+  const Screen screen = variedScreen();
+  Renderer renderer;
+  std::string out = renderer.start();
+  renderer.render(screen, TerminalSize{}, out);
+  for (auto _ : state) {
+    renderer.invalidate();
+    out.clear();
+    renderer.render(screen, TerminalSize{}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(BM_FullFrame);
+
+// One character written by the program in the colour the renderer sent last:
+// the frame is a cursor move and the glyph. Target: at most 12 bytes.
+void BM_OneCellChange(benchmark::State& state) {
+  Screen screen = variedScreen();
+  // The last cell drawn sets the colour last sent; write in that colour.
+  const int foreground = 14;
+  const int background = 1;
+  screen.setCell(kRows, kColumns, Cell{'x', console::makeAttribute(foreground, background)});
+  screen.setColor(foreground, background);
+  Renderer renderer;
+  std::string out = renderer.start();
+  renderer.render(screen, TerminalSize{}, out);
+
+  std::size_t largest = 0;
+  std::uint8_t code = 219;
+  for (auto _ : state) {
+    code = code == 219 ? 250 : 219;
+    screen.moveCursor(12, 40);
+    screen.writeChar(code);
+    out.clear();
+    renderer.render(screen, TerminalSize{}, out);
+    largest = std::max(largest, out.size());
+    // Moves the cursor elsewhere, as the program's next output would.
+    screen.moveCursor(3, 3);
+    out.clear();
+    renderer.render(screen, TerminalSize{}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(largest);
+  if (largest > 12) state.SkipWithError("a one-cell change cost more than 12 bytes");
+}
+BENCHMARK(BM_OneCellChange);
+
+// A full frame changes colour only where the colour changes in drawing
+// order: the two counters are equal.
+void BM_ColourSwitchesInFullFrame(benchmark::State& state) {
+  const Screen screen = variedScreen();
+  int changes = 0;
+  int last = -1;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const int attribute = screen.at(row, column).attribute;
+      if (attribute != last) ++changes;
+      last = attribute;
+    }
+  }
+  Renderer renderer;
+  std::string out;
+  for (auto _ : state) {
+    out = renderer.start();
+    const std::size_t startLength = out.size();
+    renderer.render(screen, TerminalSize{}, out);
+    out.erase(0, startLength);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const int sent = sgrCount(out);
+  state.counters["colour_changes"] = changes;
+  state.counters["sgr_sent"] = sent;
+  if (sent != changes) state.SkipWithError("colour sequences differ from colour changes");
+}
+BENCHMARK(BM_ColourSwitchesInFullFrame);
+
+}  // namespace
