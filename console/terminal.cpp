@@ -185,10 +185,13 @@ class TerminalSession {
     gSuspendAction = {};
     gSuspendAction.sa_handler = onSuspend;
     sigemptyset(&gSuspendAction.sa_mask);
-    install(SIGTSTP, onSuspend, 0);
-    install(SIGCONT, onContinue, 0);
-    // No SA_RESTART: a resize or resume interrupts a key wait, which repaints.
-    install(SIGWINCH, onResize, 0);
+    // SA_RESTART keeps file reads and writes going; the waits for input use
+    // poll, which a signal always interrupts, so a resize or resume while
+    // the program waits repaints at once.
+    gSuspendAction.sa_flags = SA_RESTART;
+    install(SIGTSTP, onSuspend, SA_RESTART);
+    install(SIGCONT, onContinue, SA_RESTART);
+    install(SIGWINCH, onResize, SA_RESTART);
 
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
@@ -196,7 +199,9 @@ class TerminalSession {
       atExitRegistered = true;
     }
     if (gState.inputFd >= 0) {
-      setModes(gState.raw);
+      // Started in the background, this stops on SIGTTOU until brought to
+      // the foreground, instead of taking the terminal from the shell.
+      tcsetattr(gState.inputFd, TCSANOW, &gState.raw);
       gRawActive = 1;
     }
   }
@@ -428,6 +433,10 @@ class TerminalInput : public Input {
       refresh_();
       return -1;
     }
+    if (ready > 0 && (in.revents & POLLNVAL) != 0) {
+      ended_ = true;
+      return -1;
+    }
     if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
     return ready;
   }
@@ -497,6 +506,13 @@ class LineInput : public Input {
         buffer_.clear();
         scanned_ = 0;
         return line;
+      }
+      // Waiting in poll, not read, so that a resize repaints meanwhile.
+      pollfd in{fd_, POLLIN, 0};
+      if (::poll(&in, 1, -1) < 0) {
+        if (errno != EINTR) ended_ = true;
+        refresh_();
+        continue;
       }
       char chunk[4096];
       const ssize_t n = ::read(fd_, chunk, sizeof chunk);
