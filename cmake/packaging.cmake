@@ -69,7 +69,8 @@ include(CPack)
 # The package test: build the .deb, unpack it into a temporary root and run
 # both programs from there. Only where the Debian tools are at hand, and only
 # once both programs are part of the build.
-if(SPT_BUILD_TESTS AND TARGET sheetfix AND TARGET pathtime)
+# Not in the sanitizer build: its binaries are not what a package ships.
+if(SPT_BUILD_TESTS AND NOT SPT_SANITIZE AND TARGET sheetfix AND TARGET pathtime)
   find_program(SPT_DPKG_DEB dpkg-deb)
   if(SPT_DPKG_DEB AND SPT_DPKG_SHLIBDEPS AND CMAKE_CPACK_COMMAND)
     add_test(NAME package.deb_unpacks_and_runs
