@@ -36,6 +36,8 @@ class Console {
   void clearScreen();
   void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt);
   void moveCursor(std::optional<int> row, std::optional<int> column);
+  // Both given: the per-cell drawing path.
+  void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
   void printText(std::string_view text);
   void printLine(std::string_view text);
   // One character, no fit rule; the hot path of the path search.

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors.hpp"
+
 namespace console {
 
 inline constexpr int kRows = 25;
@@ -54,6 +56,12 @@ class Screen {
   void setColor(std::optional<int> foreground, std::optional<int> background);
   // Omitted values keep theirs. Row 1..25, column 1..80, else fatal error 5.
   void moveCursor(std::optional<int> row, std::optional<int> column);
+  // Both given: the per-cell drawing path, kept inline.
+  void moveCursor(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) raiseFatal(kIllegalFunctionCall);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
   // One character by the writing rules: store at the cursor and move right,
   // wrap after column 80, code 13 is a line end, scroll below row 24.
   void writeChar(std::uint8_t code);

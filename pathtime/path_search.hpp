@@ -7,9 +7,7 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "console/console.hpp"
@@ -79,28 +77,13 @@ void PathSearchFrom(const Dungeon& dungeon, int sx, int sy, Sink& sink, Distance
 }
 
 // The program's sink: the console's own cursor move and character output.
-//
-// A std::optional<int> built at the call site is stored as a value and a
-// flag, then read back by the callee as one word, which defeats store
-// forwarding and costs tens of nanoseconds per cursor move, more than the
-// rest of a search's work per labelled cell. Ready-made ones from a table
-// arrive as single loads.
 class ConsoleScreen {
  public:
   explicit ConsoleScreen(console::Console& console) : console_(console) {}
-  // REQUIRES: 1 <= row <= 25, 1 <= column <= 80.
-  void moveCursor(int row, int column) {
-    console_.moveCursor(kPositions[static_cast<std::size_t>(row)],
-                        kPositions[static_cast<std::size_t>(column)]);
-  }
+  void moveCursor(int row, int column) { console_.moveCursor(row, column); }
   void printChar(std::uint8_t code) { console_.printChar(code); }
 
  private:
-  static constexpr std::array<std::optional<int>, console::kColumns + 1> kPositions = [] {
-    std::array<std::optional<int>, console::kColumns + 1> positions{};
-    for (int k = 0; k <= console::kColumns; ++k) positions[static_cast<std::size_t>(k)] = k;
-    return positions;
-  }();
   console::Console& console_;
 };
 
