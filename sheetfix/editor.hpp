@@ -1,0 +1,31 @@
+// The editor's main routine: ask for the file, check it, load it, let the
+// user edit it, save it.
+#pragma once
+
+#include <string>
+
+#include "console/console.hpp"
+#include "sheetfix/character_file.hpp"
+
+namespace sheetfix {
+
+// The run's one file and one record.
+struct EditorState {
+  std::string fileName;  // as typed, with ".vok" appended
+  CharacterRecord record;
+};
+
+// Blue screen, the name prompt at row 4, column 10, the existence and
+// version tests, the loading line, and the whole file read into the record.
+// Ends the run with status 1 after "Doesn't exist" or "Incorrect version";
+// the end of input at the prompt is fatal error 62, before any file is
+// touched.
+void loadCharacter(console::Console& console, EditorState& state);
+
+// The saving screen, then the record written over the file from byte 0.
+void saveCharacter(console::Console& console, const EditorState& state);
+
+// The whole run: load, edit, clear clearedOnSave, save.
+void runEditor(console::Console& console);
+
+}  // namespace sheetfix

@@ -1,0 +1,59 @@
+// The editor's file operations on POSIX. Every failure throws
+// console::FatalError with the errno mapped by errorNumberFromErrno, so the
+// report names it ("Permission denied", "Disk full", ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sheetfix {
+
+// The existence test: opening for appending creates the file if it is
+// missing; the file is closed and opened again for reading. True when there
+// is data to read.
+bool fileHasData(const std::string& name);
+
+void deleteFile(const std::string& name);
+
+// A file open for reading, closed when this goes away.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Appends up to `count` more bytes to `bytes`; fewer at the end of the file.
+  void read(std::vector<std::uint8_t>& bytes, std::size_t count);
+  // Appends everything up to the end of the file.
+  void readToEnd(std::vector<std::uint8_t>& bytes);
+
+ private:
+  int fd_;
+};
+
+// How saveFile put the content in place.
+enum class SaveMethod : std::uint8_t {
+  Replaced,  // a new file in the same folder, renamed over the old one
+  InPlace,   // written over the old file from byte 0
+};
+
+// Writes `layout` over the file `name` from byte 0 without truncating it:
+// afterwards the file holds `layout`, then whatever the file held past
+// layout's length. A symbolic link is followed; the link stays.
+//
+// Normally a temporary file in the target's folder gets the whole new
+// content, the old file's permission bits (and owner, where allowed) and is
+// renamed over it, so a failure at any point leaves the old file whole.
+// Where no file can be made in that folder, or the file has other hard
+// links that a rename would split off, it is written in place; a failed
+// in-place write puts the overwritten bytes back and truncates to the old
+// size. Either way a failure leaves the original byte-identical and no
+// temporary file, then throws FatalError. SIGXFSZ is ignored meanwhile, so
+// a file size limit fails the write (EFBIG) instead of killing the process.
+SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layout);
+
+}  // namespace sheetfix

@@ -1,0 +1,240 @@
+#include "sheetfix/editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "console/errors.hpp"
+#include "tests/sheetfix/character_fixture.hpp"
+#include "tests/sheetfix/screen_log.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+
+namespace sheetfix {
+namespace {
+
+using fixture::Bytes;
+using fixture::Character;
+using testing::readBytes;
+using testing::rowText;
+using testing::textAt;
+using testing::writeBytes;
+
+constexpr std::uint8_t kPromptAttribute = 0x1E;  // yellow on blue
+constexpr std::uint8_t kBlinkingYellowOnBlue = 0x9E;
+constexpr std::uint8_t kSavingAttribute = 0x1A;  // light green on blue
+
+Character hero() {
+  Character c;
+  c.name = "Hero";
+  c.listNames = {{{"Axe"}, {}, {"Map", "Key"}, {}}};
+  for (std::size_t k = 0; k < c.fixedTexts.size(); ++k) c.fixedTexts[k] = "F" + std::to_string(k);
+  c.seed = 5;
+  c.scalarBytes[fixture::kDexAt] = fixture::le16(10);
+  c.scalarBytes[fixture::kPmutAt] = fixture::le16(3);
+  c.scalarBytes[fixture::kMmutAt] = fixture::le16(4);
+  c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(321);
+  c.trailerText = "trailer";
+  return c;
+}
+
+// What a save of `c` writes when the user changed nothing.
+Character savedUnchanged(const Character& c) {
+  Character saved = c.saved();
+  saved.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(0);
+  return saved;
+}
+
+class EditorRun : public ::testing::Test {
+ protected:
+  // Runs the whole program with `lines` piped in; the first line, if any,
+  // is the typed file name.
+  int run(std::vector<std::string> lines) {
+    console_ = testing::pipedConsole(std::move(lines), log_);
+    return console_->run(runEditor);
+  }
+  const console::Screen& last() const { return log_->last; }
+  std::string path(const std::string& name) const { return folder_ / name; }
+
+  testing::TempFolder folder_;
+  testing::ScreenLog* log_ = nullptr;
+  std::unique_ptr<console::Console> console_;
+};
+
+TEST_F(EditorRun, PromptIsYellowOnBlueAtRow4Column10) {
+  writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+  run({path("HERO"), ""});
+  ASSERT_GE(log_->waits.size(), 1u);
+  const console::Screen& screen = log_->waits[0];
+  EXPECT_EQ(rowText(screen, 4), "         Enter filename to alter (.vok assumed):");
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorColumn(), 49);  // directly after the colon
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      ASSERT_EQ(screen.at(row, column).attribute, kPromptAttribute) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(EditorRun, MissingOrEmptyFileDoesNotExistAndIsNotLeftBehind) {
+  struct Case {
+    const char* what;
+    bool createEmpty;
+  };
+  for (const Case test : {Case{"missing", false}, Case{"zero bytes", true}}) {
+    SCOPED_TRACE(test.what);
+    if (test.createEmpty) writeBytes(path("HERO.vok"), {});
+    EXPECT_EQ(run({path("HERO")}), console::kExitRefused);
+    EXPECT_TRUE(testing::entries(folder_.path()).empty());
+    EXPECT_EQ(rowText(last(), 5), "Doesn't exist");
+    EXPECT_EQ(last().at(5, 1).attribute, kPromptAttribute);
+    EXPECT_EQ(last().cursorRow(), 6);
+    EXPECT_EQ(last().cursorColumn(), 1);
+  }
+}
+
+TEST_F(EditorRun, WrongVersionIsRefusedInBlinkingYellowAndTheFileIsUnchanged) {
+  Bytes wrongVersion = fixture::build(hero()).bytes;
+  wrongVersion[3] = 0x01;
+  const Bytes cases[] = {
+      {0x00, 0x00, 0x00, 0x00}, {0xD6}, {0xD6, 0x63}, {0x01, 0x02, 0x03},
+      {0xD6, 0x63, 0x01, 0x01}, {0xD7, 0x63, 0x01, 0x00, 0x00}, wrongVersion,
+  };
+  for (const Bytes& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    writeBytes(path("HERO.vok"), bytes);
+    EXPECT_EQ(run({path("HERO")}), console::kExitRefused);
+    EXPECT_EQ(textAt(last(), 8, 10, 18), "Incorrect version ");
+    for (int column = 10; column < 27; ++column) {
+      ASSERT_EQ(last().at(8, column).attribute, kBlinkingYellowOnBlue) << column;
+    }
+    EXPECT_EQ(rowText(last(), 5), "");  // no loading line
+    EXPECT_EQ(readBytes(path("HERO.vok")), bytes);
+  }
+}
+
+TEST_F(EditorRun, ThreeVersionBytesLoadAsAFileCutShort) {
+  writeBytes(path("HERO.vok"), {0xD6, 0x63, 0x01});
+  EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(Character{}).bytes);
+}
+
+TEST_F(EditorRun, VokIsAppendedToWhateverIsTyped) {
+  const Bytes original = fixture::build(hero()).bytes;
+  writeBytes(path("HERO.vok.vok"), original);
+  writeBytes(path("HERO.vok"), {1, 2, 3, 4});
+  EXPECT_EQ(run({path("HERO.vok"), ""}), console::kExitNormal);
+  EXPECT_EQ(readBytes(path("HERO.vok.vok")), fixture::build(savedUnchanged(hero())).bytes);
+  EXPECT_EQ(readBytes(path("HERO.vok")), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(textAt(last(), 7, 10, 7 + path("HERO.vok.vok").size()), "Saving " + path("HERO.vok.vok"));
+}
+
+TEST_F(EditorRun, ItemInputRulesApplyToTheTypedName) {
+  writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+  // Blanks around the name go; a comma asks again ("Redo from start").
+  EXPECT_EQ(run({path("HERO") + ",x", "  " + path("HERO") + "  ", ""}), console::kExitNormal);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
+  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(EditorRun, EditsAreSavedWithTheFixedChanges) {
+  Character before = hero();
+  before.version = 91094;
+  before.skippedWords = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int k = 36; k <= 40; ++k) before.fixedTexts[static_cast<std::size_t>(k)] = "other";
+  writeBytes(path("HERO.vok"), fixture::build(before).bytes);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> commands;  // after the file name
+    std::function<void(Character&)> edit;
+  };
+  const Case cases[] = {
+      {"no edit", {""}, [](Character&) {}},
+      {"a stat and the name, then the end of input",
+       {"dex 25", "name Alberich"},
+       [](Character& c) {
+         c.name = "Alberich";
+         c.scalarBytes[fixture::kDexAt] = fixture::le16(25);
+       }},
+      {"range step after a command", {"pmut 0", "mmut 99", ""},
+       [](Character& c) {
+         c.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
+         c.scalarBytes[fixture::kMmutAt] = fixture::le16(13);
+       }},
+      {"an overflow and an illegal name change nothing", {"str 1e400", "xyz 1", ""}, [](Character&) {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    writeBytes(path("HERO.vok"), fixture::build(before).bytes);
+    std::vector<std::string> lines = {path("HERO")};
+    lines.insert(lines.end(), test.commands.begin(), test.commands.end());
+    EXPECT_EQ(run(lines), console::kExitNormal);
+    Character expected = savedUnchanged(before);
+    test.edit(expected);
+    EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected).bytes);
+  }
+}
+
+TEST_F(EditorRun, OutOfRangeMutationsFromTheFileSurviveAnImmediateSave) {
+  Character c = hero();
+  c.scalarBytes[fixture::kPmutAt] = fixture::le16(0);
+  c.scalarBytes[fixture::kMmutAt] = fixture::le16(-9);
+  writeBytes(path("HERO.vok"), fixture::build(c).bytes);
+  EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(c)).bytes);
+}
+
+TEST_F(EditorRun, FinalScreenIsTheSavingLineInLightGreenOnBlue) {
+  writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+  EXPECT_EQ(run({path("HERO"), "dex 3", ""}), console::kExitNormal);
+  const std::string saving = "Saving " + path("HERO.vok");
+  for (int row = 1; row <= console::kRows; ++row) {
+    const std::string expected = row == 7 ? std::string(9, ' ') + saving : "";
+    EXPECT_EQ(rowText(last(), row), expected) << row;
+    for (int column = 1; column <= console::kColumns; ++column) {
+      ASSERT_EQ(last().at(row, column).attribute, kSavingAttribute) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(last().cursorRow(), 8);
+  EXPECT_EQ(last().cursorColumn(), 1);
+}
+
+TEST_F(EditorRun, EndOfInputAtTheNamePromptIsFatalAndTouchesNoFile) {
+  EXPECT_EQ(run({}), console::kExitFatal);
+  EXPECT_TRUE(testing::entries(folder_.path()).empty());
+  const std::string report = rowText(last(), 5);
+  EXPECT_EQ(report.rfind("Input past end of file in module SHEETFIX at address ", 0), 0u) << report;
+  // Nothing typed would name ".vok" in the current folder.
+  EXPECT_FALSE(testing::exists(".vok"));
+}
+
+TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUntouched) {
+  const fixture::Built built = fixture::build(hero());
+  Bytes bytes = built.bytes;
+  bytes[built.at.at("trailerText")] = 0xFF;
+  bytes[built.at.at("trailerText") + 1] = 0xFF;
+  writeBytes(path("HERO.vok"), bytes);
+  EXPECT_EQ(run({path("HERO"), ""}), console::kExitFatal);
+  EXPECT_EQ(rowText(last(), 5), "         Loading file " + path("HERO.vok") + " .....");
+  bool reported = false;
+  for (int row = 6; row <= console::kRows; ++row) {
+    reported = reported || rowText(last(), row).rfind("Illegal function call in module SHEETFIX", 0) == 0;
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(readBytes(path("HERO.vok")), bytes);
+  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
+  ASSERT_EQ(::mkdir(path("CAVE.vok").c_str(), 0755), 0);
+  EXPECT_EQ(run({path("CAVE")}), console::kExitFatal);
+  EXPECT_TRUE(testing::exists(path("CAVE.vok")));
+  EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
+      << textFrame(last());
+}
+
+}  // namespace
+}  // namespace sheetfix
