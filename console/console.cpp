@@ -251,7 +251,7 @@ void Console::writeBreakReport() {
 int Console::run(const std::function<void(Console&)>& body) {
   // Each report runs outside the try that caught the failure, so a failure
   // while reporting cannot report itself again; it only loses the report.
-  const auto report = [this](auto&& write, int status) {
+  const auto report = [](auto&& write, int status) {
     try {
       write();
     } catch (const ProgramExit& exit) {
