@@ -17,7 +17,7 @@ inline constexpr std::string_view kUsage =
     "With standard output not a terminal, the final screen is written as text:\n"
     "  pathtime | tail -n 2\n"
     "\n"
-    "Exit status: 0 done, 2 fatal error or bad argument, 130 interrupted.\n"
+    "Exit status: 0 done, 2 fatal error or bad argument, 130 Ctrl+C.\n"
     "  --help     show this text and exit\n"
     "  --version  show the program's name and version and exit\n"
     "See pathtime(1).\n";
