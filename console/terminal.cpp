@@ -134,8 +134,10 @@ void onContinue(int) {
 
 void onResize(int) { gResized = 1; }
 
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process. SIGPIPE matters most:
+// `program | head` with the keyboard in raw mode must not leave it so.
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
 void restoreAtExit() {
   if (gRawActive != 0) {

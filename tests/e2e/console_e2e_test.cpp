@@ -297,6 +297,17 @@ TEST(ConsoleE2eTest, KeysFromTheTerminalWithOutputToAFileAreNotEchoed) {
   EXPECT_TRUE(session.terminalRestored());
 }
 
+TEST(ConsoleE2eTest, OutputPipeClosedEarlyStillRestoresTheKeyboard) {
+  // head takes the start of the first frame and leaves; the end frame then
+  // meets a closed pipe while the keyboard is in raw mode.
+  TmuxSession session(probe("| head -c 20"));
+  ASSERT_TRUE(session.waitForText("TERMPROBE")) << session.screenText();
+  ASSERT_TRUE(session.waitFor([&] { return !session.pidOf("head").has_value(); }));
+  session.press("Enter");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+}
+
 TEST(ConsoleE2eTest, PipedRunWritesPlainTextFramesWithFormFeedSeparators) {
   struct Case {
     const char* name;
