@@ -1,0 +1,275 @@
+#include "sheetfix/file_access.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/errors.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+
+namespace sheetfix {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::entries;
+using testing::readBytes;
+using testing::writeBytes;
+
+Bytes pattern(std::size_t size, int step) {
+  Bytes bytes(size);
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * static_cast<std::size_t>(step) + 1);
+  return bytes;
+}
+
+// The new layout, then the old bytes past its end.
+Bytes overwritten(const Bytes& layout, const Bytes& old) {
+  Bytes expected = layout;
+  if (old.size() > layout.size()) expected.insert(expected.end(), old.begin() + static_cast<std::ptrdiff_t>(layout.size()), old.end());
+  return expected;
+}
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const console::FatalError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Lowers the file size limit for its lifetime.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class SaveFile : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return folder_ / name; }
+  testing::TempFolder folder_;
+};
+
+TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
+  struct Case {
+    const char* what;
+    std::size_t oldSize;
+    std::size_t newSize;
+  };
+  const Case cases[] = {
+      {"same length", 500, 500}, {"shorter layout keeps the tail", 900, 500},
+      {"longer layout grows the file", 300, 500}, {"one byte file", 1, 7614},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const Bytes old = pattern(test.oldSize, 3);
+    const Bytes layout = pattern(test.newSize, 7);
+    writeBytes(path("HERO.vok"), old);
+    EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::Replaced);
+    EXPECT_EQ(readBytes(path("HERO.vok")), overwritten(layout, old));
+    EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+}
+
+TEST_F(SaveFile, PermissionBitsAreKept) {
+  for (mode_t mode : {0600u, 0640u, 0604u, 0755u, 0666u}) {
+    SCOPED_TRACE(mode);
+    writeBytes(path("HERO.vok"), pattern(100, 1));
+    ASSERT_EQ(::chmod(path("HERO.vok").c_str(), mode), 0);
+    saveFile(path("HERO.vok"), pattern(50, 2));
+    EXPECT_EQ(modeOf(path("HERO.vok")), mode);
+  }
+}
+
+TEST_F(SaveFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+  const Bytes old = pattern(200, 5);
+  writeBytes(path("real/HERO.vok"), old);
+  ASSERT_EQ(::symlink("real/HERO.vok", path("link.vok").c_str()), 0);
+  ASSERT_EQ(::symlink("link.vok", path("link2.vok").c_str()), 0);
+
+  const Bytes layout = pattern(120, 9);
+  EXPECT_EQ(saveFile(path("link2.vok"), layout), SaveMethod::Replaced);
+  EXPECT_EQ(readBytes(path("real/HERO.vok")), overwritten(layout, old));
+  for (const char* link : {"link.vok", "link2.vok"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path(link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"link.vok", "link2.vok", "real"}));
+  EXPECT_EQ(entries(path("real")), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(SaveFile, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
+  const Bytes old = pattern(400, 5);
+  writeBytes(path("HERO.vok"), old);
+  ASSERT_EQ(::link(path("HERO.vok").c_str(), path("COPY.vok").c_str()), 0);
+  struct stat before {};
+  ::stat(path("HERO.vok").c_str(), &before);
+
+  const Bytes layout = pattern(300, 11);
+  EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::InPlace);
+  EXPECT_EQ(readBytes(path("HERO.vok")), overwritten(layout, old));
+  EXPECT_EQ(readBytes(path("COPY.vok")), overwritten(layout, old));
+  struct stat after {};
+  ::stat(path("HERO.vok").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+}
+
+TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    std::size_t oldSize;
+    std::size_t newSize;
+    rlim_t limit;
+    bool hardLinked;  // forces the in-place write
+  };
+  const Case cases[] = {
+      {"replacing, limit below the old size", 8000, 8000, 4000, false},
+      {"replacing, growing past the limit", 8000, 9000, 8500, false},
+      {"in place, growing past the limit", 8000, 9000, 8000, true},
+      {"in place, limit below the old size", 8000, 8000, 4000, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const Bytes old = pattern(test.oldSize, 3);
+    writeBytes(path("HERO.vok"), old);
+    if (test.hardLinked) {
+      ASSERT_EQ(::link(path("HERO.vok").c_str(), path("COPY.vok").c_str()), 0);
+    }
+    struct sigaction before {};
+    ::sigaction(SIGXFSZ, nullptr, &before);
+    int error = 0;
+    {
+      const FileSizeLimit limit(test.limit);
+      error = errorOf([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+    }
+    EXPECT_EQ(error, console::kDiskFull);
+    EXPECT_EQ(readBytes(path("HERO.vok")), old);
+    std::vector<std::string> expected = {"HERO.vok"};
+    if (test.hardLinked) expected.insert(expected.begin(), "COPY.vok");
+    EXPECT_EQ(entries(folder_.path()), expected);
+    // The signal's disposition is back as it was.
+    struct sigaction after {};
+    ::sigaction(SIGXFSZ, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    if (test.hardLinked) ::unlink(path("COPY.vok").c_str());
+  }
+}
+
+// Runs `body` in a child process without the privileges that would let it
+// create files in a read-only folder; returns its exit status.
+int runUnprivileged(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+    int status = 91;
+    try {
+      status = body();
+    } catch (...) {
+      status = 92;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
+  // The child may be another user: let it reach the folder.
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
+  const Bytes old = pattern(600, 3);
+  writeBytes(path("locked/HERO.vok"), old);
+  ASSERT_EQ(::chmod(path("locked/HERO.vok").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+
+  const Bytes layout = pattern(500, 13);
+  const std::string file = path("locked/HERO.vok");
+  const int status = runUnprivileged([&] {
+    return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
+  });
+  ASSERT_NE(status, 90) << "could not drop privileges";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readBytes(file), overwritten(layout, old));
+  EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWhole) {
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
+  const Bytes old = pattern(600, 3);
+  writeBytes(path("locked/HERO.vok"), old);
+  ASSERT_EQ(::chmod(path("locked/HERO.vok").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+
+  const std::string file = path("locked/HERO.vok");
+  const int status = runUnprivileged([&] {
+    return errorOf([&] { saveFile(file, pattern(500, 13)); });
+  });
+  EXPECT_EQ(status, console::kPermissionDenied);
+  EXPECT_EQ(readBytes(file), old);
+}
+
+TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
+  testing::TempFolder folder;
+  struct Case {
+    const char* what;
+    std::optional<Bytes> content;
+    bool hasData;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false}, {"empty", Bytes{}, false}, {"one byte", Bytes{0}, true},
+      {"a whole file", pattern(7614, 1), true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::string name = folder / "X.vok";
+    ::unlink(name.c_str());
+    if (test.content) writeBytes(name, *test.content);
+    EXPECT_EQ(fileHasData(name), test.hasData);
+    ASSERT_TRUE(testing::exists(name));  // the append-open leaves it there
+    EXPECT_EQ(readBytes(name), test.content.value_or(Bytes{}));
+  }
+}
+
+TEST(InputFileRead, ReadsTheFirstBytesThenTheRest) {
+  testing::TempFolder folder;
+  const Bytes content = pattern(200000, 3);  // more than one read's chunk
+  writeBytes(folder / "X.vok", content);
+  InputFile file(folder / "X.vok");
+  Bytes bytes;
+  file.read(bytes, 4);
+  EXPECT_EQ(bytes, Bytes(content.begin(), content.begin() + 4));
+  file.readToEnd(bytes);
+  EXPECT_EQ(bytes, content);
+}
+
+}  // namespace
+}  // namespace sheetfix
