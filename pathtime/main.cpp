@@ -1,7 +1,13 @@
+#include "console/cli.hpp"
 #include "console/terminal.hpp"
 #include "pathtime/driver.hpp"
+#include "pathtime/usage.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status =
+          console::handleArguments(argc, argv, "pathtime", console::programVersion(), pathtime::kUsage)) {
+    return *status;
+  }
   return console::runOnTerminal("PATHTIME",
                                 [](console::Console& console) { pathtime::RunPathTime(console); });
 }
