@@ -10,6 +10,8 @@ namespace sheetfix {
 namespace {
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+// Word rows are copied whole, so they must hold nothing but their words.
+static_assert(sizeof(Words<12>) == 24 && sizeof(Words<16>) == 32 && sizeof(Words<15>) == 30);
 
 // Takes fields from the file's bytes in order. Past the end every byte
 // reads as zero, which is how a file cut short loads.
@@ -58,13 +60,45 @@ class Reader {
     std::int16_t length = 0;
     word(length);
     if (length < 0) console::raiseFatal(console::kIllegalFunctionCall);
-    text.resize(static_cast<std::size_t>(length));
-    raw(text.data(), text.size());
+    const auto count = static_cast<std::size_t>(length);
+    if (position_ <= bytes_.size() && count <= bytes_.size() - position_) {
+      // The common case: all there, one copy and no zero fill first.
+      text.assign(reinterpret_cast<const char*>(bytes_.data() + position_), count);
+      position_ += count;
+    } else {
+      text.resize(count);
+      raw(text.data(), count);
+    }
   }
 
-  template <class T>
-  void sizeList(std::int16_t count, std::vector<T>& list) {
+  // A list's value rows, one after another with no gap in the file and in
+  // the vector alike.
+  template <std::size_t N>
+  void rows(std::int16_t count, std::vector<Words<N>>& list) {
     list.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if constexpr (kLittleEndianHost) {
+      raw(list.data(), 2 * N * list.size());
+    } else {
+      for (auto& row : list) words(row);
+    }
+  }
+
+  void names(std::int16_t count, NameList& list) {
+    list = NameList();
+    if (count <= 0) return;
+    list.reserve(static_cast<std::size_t>(count), namesBytesAhead(count));
+    for (std::int16_t k = 0; k < count; ++k) {
+      std::int16_t length = 0;
+      word(length);
+      if (length < 0) console::raiseFatal(console::kIllegalFunctionCall);
+      const auto wanted = static_cast<std::size_t>(length);
+      const std::size_t available =
+          position_ < bytes_.size() ? std::min(wanted, bytes_.size() - position_) : 0;
+      const char* start =
+          available > 0 ? reinterpret_cast<const char*>(bytes_.data() + position_) : "";
+      list.append(std::string_view(start, available), wanted);
+      position_ += wanted;
+    }
   }
 
   void fixedTexts(std::array<Text6, kFixedTexts>& texts) {
@@ -78,6 +112,20 @@ class Reader {
   void skippedWords() { position_ += 2 * kSkippedWords; }
 
  private:
+  // The bytes the next `count` names hold, by a look ahead at their lengths.
+  std::size_t namesBytesAhead(std::int16_t count) const {
+    std::size_t total = 0;
+    std::size_t at = position_;
+    for (std::int16_t k = 0; k < count && at + 1 < bytes_.size(); ++k) {
+      const auto length = static_cast<std::int16_t>(
+          static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)));
+      if (length < 0) break;
+      total += static_cast<std::size_t>(length);
+      at += 2 + static_cast<std::size_t>(length);
+    }
+    return total;
+  }
+
   void raw(void* destination, std::size_t count) {
     const std::size_t available =
         position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
@@ -107,8 +155,13 @@ class Sizer {
     size += 2 * N;
   }
   void string(const std::string& text) { size += 2 + text.size(); }
-  template <class T>
-  void sizeList(std::int16_t, const std::vector<T>&) {}
+  template <std::size_t N>
+  void rows(std::int16_t, const std::vector<Words<N>>& list) {
+    size += 2 * N * list.size();
+  }
+  void names(std::int16_t, const NameList& list) {
+    for (std::size_t k = 0; k < list.size(); ++k) size += 2 + list[k].size();
+  }
   void fixedTexts(const std::array<Text6, kFixedTexts>&) { size += 6 * kFixedTexts; }
   void table10x3BLoaded(const Words<30>&) {}
   void skippedWords() { size += 2 * kSkippedWords; }
@@ -116,8 +169,8 @@ class Sizer {
   std::size_t size = 0;
 };
 
-// Puts fields into a buffer already sized by Sizer, applying a save's fixed
-// changes.
+// Puts fields into a buffer already sized by Sizer, applying a save's
+// fixed changes.
 class Writer {
  public:
   explicit Writer(std::uint8_t* out) : out_(out) {}
@@ -152,13 +205,23 @@ class Writer {
     }
   }
 
-  void string(const std::string& text) {
+  void string(std::string_view text) {
     word(static_cast<std::int16_t>(text.size()));
     raw(text.data(), text.size());
   }
 
-  template <class T>
-  void sizeList(std::int16_t, const std::vector<T>&) {}
+  template <std::size_t N>
+  void rows(std::int16_t, const std::vector<Words<N>>& list) {
+    if constexpr (kLittleEndianHost) {
+      raw(list.data(), 2 * N * list.size());
+    } else {
+      for (const auto& row : list) words(row);
+    }
+  }
+
+  void names(std::int16_t, const NameList& list) {
+    for (std::size_t k = 0; k < list.size(); ++k) string(list[k]);
+  }
 
   // Entries 36..40 are not kept: each becomes a copy of entry 35.
   void fixedTexts(const std::array<Text6, kFixedTexts>& texts) {
@@ -194,28 +257,19 @@ void transfer(Io& io, Record& r) {
   io.word(r.list2Count);
   io.word(r.list3Count);
   io.word(r.list4Count);
-  io.sizeList(r.list1Count, r.list1Names);
-  for (auto& name : r.list1Names) io.string(name);
-  io.sizeList(r.list2Count, r.list2Names);
-  for (auto& name : r.list2Names) io.string(name);
-  io.sizeList(r.list3Count, r.list3Names);
-  for (auto& name : r.list3Names) io.string(name);
-  io.sizeList(r.list4Count, r.list4Names);
-  for (auto& name : r.list4Names) io.string(name);
+  io.names(r.list1Count, r.list1Names);
+  io.names(r.list2Count, r.list2Names);
+  io.names(r.list3Count, r.list3Names);
+  io.names(r.list4Count, r.list4Names);
 
   io.fixedTexts(r.fixedTexts);
 
-  io.sizeList(r.list1Count, r.list1Values);
-  for (auto& values : r.list1Values) io.words(values);
-  io.sizeList(r.list2Count, r.list2Values);
-  for (auto& values : r.list2Values) io.words(values);
-  io.sizeList(r.list3Count, r.list3Values);
-  for (auto& values : r.list3Values) io.words(values);
-  io.sizeList(r.list4Count, r.list4Values);
-  for (auto& values : r.list4Values) io.words(values);
+  io.rows(r.list1Count, r.list1Values);
+  io.rows(r.list2Count, r.list2Values);
+  io.rows(r.list3Count, r.list3Values);
+  io.rows(r.list4Count, r.list4Values);
   io.word(r.list5Count);
-  io.sizeList(r.list5Count, r.list5Values);
-  for (auto& values : r.list5Values) io.words(values);
+  io.rows(r.list5Count, r.list5Values);
 
   for (auto& entry : r.pairTable) {
     io.word(entry.first);

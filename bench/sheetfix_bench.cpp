@@ -1,0 +1,117 @@
+// The character file's load and save against a plain copy of the same
+// bytes, and what one edit round sends to the terminal.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/memory_io.hpp"
+#include "console/renderer.hpp"
+#include "sheetfix/character_file.hpp"
+#include "sheetfix/stat_editor.hpp"
+
+namespace {
+
+using sheetfix::CharacterRecord;
+
+// Every list at its largest count, every string `nameLength` bytes.
+std::vector<std::uint8_t> largeFile(std::size_t nameLength) {
+  CharacterRecord r;
+  const auto text = [nameLength](char fill) { return std::string(nameLength, fill); };
+  r.Name = text('N');
+  r.trailerText = text('T');
+  r.list1Count = sheetfix::kList1Capacity;
+  r.list2Count = sheetfix::kList2Capacity;
+  r.list3Count = sheetfix::kList3Capacity;
+  r.list4Count = sheetfix::kList4Capacity;
+  r.list5Count = sheetfix::kList5Capacity;
+  for (int k = 0; k < sheetfix::kList1Capacity; ++k) r.list1Names.push_back(text('a'));
+  for (int k = 0; k < sheetfix::kList2Capacity; ++k) r.list2Names.push_back(text('b'));
+  for (int k = 0; k < sheetfix::kList3Capacity; ++k) r.list3Names.push_back(text('c'));
+  for (int k = 0; k < sheetfix::kList4Capacity; ++k) r.list4Names.push_back(text('d'));
+  r.list1Values.resize(sheetfix::kList1Capacity);
+  r.list2Values.resize(sheetfix::kList2Capacity);
+  r.list3Values.resize(sheetfix::kList3Capacity);
+  r.list4Values.resize(sheetfix::kList4Capacity);
+  r.list5Values.resize(sheetfix::kList5Capacity);
+  for (std::size_t k = 0; k < r.gridA.size(); ++k) r.gridA[k] = static_cast<std::int16_t>(k);
+  return sheetfix::writeCharacter(r);
+}
+
+// The argument is the length of every string: 16 (a typical name), 255 (the
+// longest line the editor takes) and 4096.
+void BM_LoadAndSaveLargeFile(benchmark::State& state) {
+  const std::vector<std::uint8_t> file = largeFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const CharacterRecord record = sheetfix::readCharacter(file);
+    std::vector<std::uint8_t> saved = sheetfix::writeCharacter(record);
+    benchmark::DoNotOptimize(saved.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_LoadAndSaveLargeFile)->Arg(16)->Arg(255)->Arg(4096);
+
+// The yardstick: a copy of the same bytes into a new vector.
+void BM_CopyLargeFile(benchmark::State& state) {
+  const std::vector<std::uint8_t> file = largeFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<std::uint8_t> copy(file);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_CopyLargeFile)->Arg(16)->Arg(255)->Arg(4096);
+
+// Renders the screen at every line wait, as the terminal does, and keeps
+// the bytes of each render.
+class RenderingOutput : public console::Output {
+ public:
+  void show(const console::Screen& screen, console::Moment moment) override {
+    if (moment != console::Moment::LineWait) return;
+    std::string bytes;
+    renderer_.render(screen, console::TerminalSize{}, bytes);
+    renders.push_back(bytes.size());
+    console::Renderer fresh;
+    std::string full;
+    fresh.render(screen, console::TerminalSize{}, full);
+    fullRedraws.push_back(full.size());
+  }
+  void bell() override {}
+
+  std::vector<std::size_t> renders;
+  std::vector<std::size_t> fullRedraws;
+
+ private:
+  console::Renderer renderer_;
+};
+
+// The sheet and prompt drawn and sent, one command applied, the sheet and
+// prompt drawn again: edit_round_bytes is what the second frame sends.
+void BM_EditRound(benchmark::State& state) {
+  std::size_t round = 0;
+  std::size_t full = 0;
+  for (auto _ : state) {
+    auto output = std::make_unique<RenderingOutput>();
+    RenderingOutput* log = output.get();
+    console::Console console("SHEETFIX",
+                             std::make_unique<console::LineScript>(std::vector<std::string>{"dex 25", ""}),
+                             std::move(output));
+    CharacterRecord record;
+    record.Name = "Hero";
+    record.Dex = 10;
+    record.Pmut = 3;
+    record.Mmut = 4;
+    console.run([&](console::Console& c) { sheetfix::editStats(c, record); });
+    round = log->renders.at(1);
+    full = log->fullRedraws.at(1);
+  }
+  state.counters["edit_round_bytes"] = static_cast<double>(round);
+  state.counters["full_redraw_bytes"] = static_cast<double>(full);
+}
+BENCHMARK(BM_EditRound);
+
+}  // namespace
