@@ -1,0 +1,205 @@
+// sheetfix run for real: in an 80 x 25 tmux pane, typed key by key, and
+// with its input piped.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/sheetfix/character_fixture.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+#include "tmux_harness.hpp"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Character;
+using sheetfix::testing::readBytes;
+using sheetfix::testing::writeBytes;
+
+Character hero() {
+  Character c;
+  c.name = "Hero";
+  c.listNames = {{{"Axe"}, {}, {"Map"}, {}}};
+  c.seed = 3;
+  c.table10x3BColumn3Zero = true;
+  const std::pair<int, int> stats[] = {
+      {fixture::kStrAt, 12}, {fixture::kDexAt, 7},    {fixture::kConAt, 15},  {fixture::kRRAt, 3},
+      {fixture::kMRAt, 4},   {fixture::kIntAt, 1000}, {fixture::kHitmaxAt, 40}, {fixture::kHitsAt, 38},
+      {fixture::kPmutAt, 0}, {fixture::kMmutAt, 13},
+  };
+  for (const auto& [offset, value] : stats) c.scalarBytes[offset] = fixture::le16(value);
+  c.scalarBytes[fixture::kExperienceAt] = fixture::le32(123456);
+  c.scalarBytes[fixture::kTimeAt] = fixture::leSingle(12.75f);
+  c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(0);
+  return c;
+}
+
+class SheetfixEndToEnd : public ::testing::Test {
+ protected:
+  std::unique_ptr<e2e::TmuxSession> start() {
+    e2e::Options options;
+    options.command = e2e::binPath("sheetfix");
+    options.workdir = folder_.path();
+    auto session = std::make_unique<e2e::TmuxSession>(options);
+    EXPECT_TRUE(session->waitForText("Enter filename to alter (.vok assumed):")) << session->screenText();
+    return session;
+  }
+  std::string path(const std::string& name) const { return folder_ / name; }
+
+  sheetfix::testing::TempFolder folder_;
+};
+
+// The report's pause drops keys typed during it: press until the program
+// takes one.
+std::optional<int> pressUntilExit(e2e::TmuxSession& session) {
+  std::optional<int> status;
+  session.waitFor(
+      [&] {
+        session.press("x");
+        status = session.waitForExit(300);
+        return status.has_value();
+      },
+      8000);
+  return status;
+}
+
+void expectColours(e2e::TmuxSession& session, int row, int column, int fg, int bg, bool blink = false) {
+  const e2e::Cell cell = session.cell(row, column);
+  EXPECT_EQ(cell.fg, fg) << row << "," << column;
+  EXPECT_EQ(cell.bg, bg) << row << "," << column;
+  EXPECT_EQ(cell.blink, blink) << row << "," << column;
+}
+
+TEST_F(SheetfixEndToEnd, PromptStandsAtRow4Column10InYellowOnBlue) {
+  auto session = start();
+  EXPECT_EQ(session->row(4), "         Enter filename to alter (.vok assumed):");
+  expectColours(*session, 4, 10, 14, 1);
+  expectColours(*session, 20, 70, 14, 1);  // the whole screen is blue
+  EXPECT_EQ(session->cursor(), std::make_pair(4, 49));
+  session->press("C-c");
+  EXPECT_TRUE(session->waitForText("Hit any key to return to system")) << session->screenText();
+  EXPECT_NE(session->screenText().find("*Break*"), std::string::npos);
+  EXPECT_EQ(pressUntilExit(*session), 130);
+  EXPECT_TRUE(sheetfix::testing::entries(folder_.path()).empty());
+}
+
+TEST_F(SheetfixEndToEnd, MissingFileDoesNotExistAndLeavesNoFile) {
+  auto session = start();
+  session->type("NOPE");
+  session->press("Enter");
+  EXPECT_EQ(session->waitForExit(), 1) << session->screenText();
+  EXPECT_EQ(session->row(5), "Doesn't exist");
+  EXPECT_TRUE(sheetfix::testing::entries(folder_.path()).empty());
+  EXPECT_TRUE(session->terminalRestored());
+}
+
+TEST_F(SheetfixEndToEnd, WrongVersionBlinksYellowOnBlueAtRow8Column10) {
+  const Bytes wrong = {0x01, 0x02, 0x03, 0x04, 0x05};
+  writeBytes(path("OLD.vok"), wrong);
+  auto session = start();
+  session->type("OLD");
+  session->press("Enter");
+  EXPECT_EQ(session->waitForExit(), 1) << session->screenText();
+  EXPECT_EQ(session->row(8), "         Incorrect version");
+  expectColours(*session, 8, 10, 14, 1, true);
+  expectColours(*session, 8, 26, 14, 1, true);
+  EXPECT_EQ(readBytes(path("OLD.vok")), wrong);
+}
+
+TEST_F(SheetfixEndToEnd, SheetEditsByKeysAndTheSave) {
+  writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+  auto session = start();
+  session->type("HERO");
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Simply hitting Enter will end")) << session->screenText();
+
+  EXPECT_EQ(session->row(1), "         Name: Hero                     Time:   13");
+  EXPECT_EQ(session->row(2), "         Str: 12   Dex:  7   Con: 15   RR:  3   MR:  4   Int:%1000");
+  EXPECT_EQ(session->row(3), "         Hitmax:   40       Hits:   38       Experience:  123456");
+  EXPECT_EQ(session->row(4), "         Pmut: 0      Mmut:13");
+  EXPECT_EQ(session->row(5), "         Enter stat followed by value (4 characters are sufficient)");
+  EXPECT_EQ(session->row(12), "1. Electrical Generation   14. Heightened Speed     1. Military Genius");
+  EXPECT_EQ(session->row(24), "13. Poison Claws                                    13. Psychokinesis");
+  expectColours(*session, 1, 10, 11, 1);
+  expectColours(*session, 4, 29, 11, 1);
+  expectColours(*session, 5, 10, 13, 1);
+  expectColours(*session, 12, 1, 9, 1);
+  expectColours(*session, 12, 28, 9, 1);
+  expectColours(*session, 24, 53, 2, 1);
+  EXPECT_EQ(session->cursor(), std::make_pair(8, 10));
+
+  // "dex 5", back over the 5, insert a 2 in front of it: "dex 25".
+  session->type("dex 5");
+  session->press("Left");
+  session->press("IC");
+  session->type("2");
+  ASSERT_TRUE(session->waitForText("dex 25"));
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Dex: 25")) << session->screenText();
+  EXPECT_EQ(session->row(4), "         Pmut: 1      Mmut:13");  // brought into range
+
+  // A typo rubbed out, then a name with spaces in it.
+  session->type("str 99x");
+  session->press("BSpace");
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Str: 99")) << session->screenText();
+  session->type("name Al  Bo");
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Name: Al  Bo")) << session->screenText();
+
+  session->type("xyz 1");
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Illegal stat name")) << session->screenText();
+  EXPECT_EQ(session->row(14).substr(9, 17), "Illegal stat name");
+  expectColours(*session, 14, 10, 13, 1);
+  EXPECT_EQ(session->cursor(), std::make_pair(8, 10));
+
+  session->press("Enter");
+  EXPECT_EQ(session->waitForExit(), 0) << session->screenText();
+  EXPECT_EQ(session->row(7), "         Saving HERO.vok");
+  expectColours(*session, 7, 10, 10, 1);
+  expectColours(*session, 1, 1, 10, 1);
+  EXPECT_TRUE(session->terminalRestored());
+
+  Character expected = hero();
+  expected.name = "Al  Bo";
+  expected.scalarBytes[fixture::kDexAt] = fixture::le16(25);
+  expected.scalarBytes[fixture::kStrAt] = fixture::le16(99);
+  expected.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected.saved()).bytes);
+}
+
+TEST_F(SheetfixEndToEnd, CtrlCAtTheStatPromptBreaksWithoutSaving) {
+  const Bytes original = fixture::build(hero()).bytes;
+  writeBytes(path("HERO.vok"), original);
+  auto session = start();
+  session->type("HERO");
+  session->press("Enter");
+  ASSERT_TRUE(session->waitForText("Simply hitting Enter will end")) << session->screenText();
+  session->type("dex 30");
+  session->press("C-c");
+  ASSERT_TRUE(session->waitForText("Hit any key to return to system")) << session->screenText();
+  EXPECT_NE(session->screenText().find("*Break*"), std::string::npos);
+  EXPECT_EQ(pressUntilExit(*session), 130);
+  EXPECT_EQ(readBytes(path("HERO.vok")), original);
+  EXPECT_TRUE(session->terminalRestored());
+}
+
+TEST_F(SheetfixEndToEnd, PipedRunEditsTheFile) {
+  writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+  int status = -1;
+  const std::string output = e2e::runShell(
+      "cd '" + folder_.path() + "' && printf 'HERO\\ndex 25\\n\\n' | " + e2e::binPath("sheetfix"), &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Str: 12   Dex: 25"), std::string::npos) << output;
+  EXPECT_NE(output.find("Saving HERO.vok"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\x1b["), std::string::npos);  // no escape sequences into a pipe
+  Character expected = hero();
+  expected.scalarBytes[fixture::kDexAt] = fixture::le16(25);
+  expected.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected.saved()).bytes);
+}
+
+}  // namespace
