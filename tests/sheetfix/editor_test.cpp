@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -225,6 +226,24 @@ TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUnto
   }
   EXPECT_TRUE(reported);
   EXPECT_EQ(readBytes(path("HERO.vok")), bytes);
+  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(EditorRun, SaveThatRunsOutOfRoomReportsDiskFullAndKeepsTheOriginal) {
+  const Bytes original = fixture::build(hero()).bytes;
+  writeBytes(path("HERO.vok"), original);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 4096;  // reading is not limited, writing the new file is
+  ::setrlimit(RLIMIT_FSIZE, &lowered);
+  const int status = run({path("HERO"), "name Someone Else", ""});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(status, console::kExitFatal);
+  EXPECT_NE(textFrame(last()).find("Disk full in module SHEETFIX at address "), std::string::npos)
+      << textFrame(last());
+  EXPECT_EQ(readBytes(path("HERO.vok")), original);
   EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
