@@ -35,6 +35,10 @@ else()
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
+# The sample characters, so an installed sheetfix has something to open.
+file(GLOB SPT_SAMPLES ${CMAKE_SOURCE_DIR}/examples/*.vok)
+install(FILES ${SPT_SAMPLES} ${CMAKE_SOURCE_DIR}/examples/characters.txt
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sheetfix-pathtime)

@@ -1,19 +1,11 @@
 #include "console/cli.hpp"
 #include "console/terminal.hpp"
 #include "sheetfix/editor.hpp"
-
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: sheetfix\n"
-    "Edits a character file (.vok) in the current directory: asks for its name,\n"
-    "shows the character sheet, takes commands such as 'dex 25' or 'name Al',\n"
-    "and saves the file on an empty line.\n";
-
-}  // namespace
+#include "sheetfix/usage.hpp"
 
 int main(int argc, char** argv) {
-  if (const auto status = console::handleArguments(argc, argv, "sheetfix", console::programVersion(), kUsage)) {
+  if (const auto status =
+          console::handleArguments(argc, argv, "sheetfix", console::programVersion(), sheetfix::kUsage)) {
     return *status;
   }
   return console::runOnTerminal("SHEETFIX", sheetfix::runEditor);

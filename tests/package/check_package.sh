@@ -57,7 +57,8 @@ done
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/sheetfix ./usr/bin/pathtime \
-            ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz; do
+            ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz \
+            ./usr/share/doc/sheetfix-pathtime/examples/HERO.vok; do
   grep -qxF "$path" "$work/contents" || fail "package lacks $path"
 done
 
