@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/console/test_support.hpp"
+
 namespace console {
 
 // Readable failure messages.
@@ -22,27 +24,12 @@ void PrintTo(const Key& key, std::ostream* os) {
 
 namespace {
 
+using namespace test_support;
+
 using namespace std::string_view_literals;
 
 Key ch(unsigned char code) { return {KeyKind::Character, code}; }
-Key k(KeyKind kind) { return {kind, 0}; }
 
-const Key kEnter = k(KeyKind::Enter);
-const Key kBackspace = k(KeyKind::Backspace);
-const Key kDelete = k(KeyKind::Delete);
-const Key kLeft = k(KeyKind::Left);
-const Key kRight = k(KeyKind::Right);
-const Key kCtrlLeft = k(KeyKind::CtrlLeft);
-const Key kCtrlRight = k(KeyKind::CtrlRight);
-const Key kHome = k(KeyKind::Home);
-const Key kEnd = k(KeyKind::End);
-const Key kInsert = k(KeyKind::Insert);
-const Key kTab = k(KeyKind::Tab);
-const Key kCtrlEnd = k(KeyKind::CtrlEnd);
-const Key kEscape = k(KeyKind::Escape);
-const Key kCtrlC = k(KeyKind::CtrlC);
-const Key kSuspend = k(KeyKind::Suspend);
-const Key kUnmappable = k(KeyKind::Unmappable);
 
 std::string bytesText(std::string_view bytes) {
   std::string text;

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/console/test_support.hpp"
+
 namespace console {
 namespace {
 
-Key k(KeyKind kind) { return {kind, 0}; }
+using namespace test_support;
+
 
 // The keys of typing `text`, then of `after`.
 std::vector<Key> typed(std::string_view text, std::initializer_list<Key> after = {}) {
@@ -22,22 +25,6 @@ std::vector<Key> typed(std::string_view text, std::initializer_list<Key> after =
 
 std::vector<Key> keys(std::initializer_list<Key> list) { return list; }
 
-const Key kBackspace = k(KeyKind::Backspace);
-const Key kDelete = k(KeyKind::Delete);
-const Key kLeft = k(KeyKind::Left);
-const Key kRight = k(KeyKind::Right);
-const Key kCtrlLeft = k(KeyKind::CtrlLeft);
-const Key kCtrlRight = k(KeyKind::CtrlRight);
-const Key kHome = k(KeyKind::Home);
-const Key kEnd = k(KeyKind::End);
-const Key kInsert = k(KeyKind::Insert);
-const Key kTab = k(KeyKind::Tab);
-const Key kCtrlEnd = k(KeyKind::CtrlEnd);
-const Key kEscape = k(KeyKind::Escape);
-const Key kEnter = k(KeyKind::Enter);
-const Key kCtrlC = k(KeyKind::CtrlC);
-const Key kSuspend = k(KeyKind::Suspend);
-const Key kUnmappable = k(KeyKind::Unmappable);
 
 struct State {
   std::string text;

@@ -10,17 +10,13 @@
 
 #include "console/errors.hpp"
 
+#include "tests/console/test_support.hpp"
+
 namespace console {
 namespace {
 
-int fatalNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FatalError& error) {
-    return error.number();
-  }
-  return -1;
-}
+using namespace test_support;
+
 
 TEST(RandomTest, UnseededGeneratorGivesTheFixedFirstFiveValues) {
   struct Step {

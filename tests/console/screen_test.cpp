@@ -8,18 +8,13 @@
 
 #include "console/errors.hpp"
 
+#include "tests/console/test_support.hpp"
+
 namespace console {
 namespace {
 
-// The error number a call ends with, or -1 when it returns normally.
-int fatalNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FatalError& error) {
-    return error.number();
-  }
-  return -1;
-}
+using namespace test_support;
+
 
 int cellsWithAttribute(const Screen& screen, std::uint8_t attribute) {
   int count = 0;
