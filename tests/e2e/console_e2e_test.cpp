@@ -30,20 +30,6 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-// Presses a key until the program has ended: keys sent during the report's
-// pause are discarded on purpose, so one press alone could be lost.
-std::optional<int> pressUntilExit(TmuxSession& session) {
-  std::optional<int> status;
-  session.waitFor(
-      [&] {
-        session.press("x");
-        status = session.waitForExit(300);
-        return status.has_value();
-      },
-      8000);
-  return status;
-}
-
 // Modes, colours, auto-wrap and cursor visibility are as before the run.
 void expectRestored(TmuxSession& session) {
   EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();

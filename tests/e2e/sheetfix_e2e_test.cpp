@@ -51,20 +51,6 @@ class SheetfixEndToEnd : public ::testing::Test {
   sheetfix::testing::TempFolder folder_;
 };
 
-// The report's pause drops keys typed during it: press until the program
-// takes one.
-std::optional<int> pressUntilExit(e2e::TmuxSession& session) {
-  std::optional<int> status;
-  session.waitFor(
-      [&] {
-        session.press("x");
-        status = session.waitForExit(300);
-        return status.has_value();
-      },
-      8000);
-  return status;
-}
-
 void expectColours(e2e::TmuxSession& session, int row, int column, int fg, int bg, bool blink = false) {
   const e2e::Cell cell = session.cell(row, column);
   EXPECT_EQ(cell.fg, fg) << row << "," << column;

@@ -449,4 +449,16 @@ std::optional<char> TmuxSession::processState(int pid) {
   return stat[close + 2];
 }
 
+std::optional<int> pressUntilExit(TmuxSession& session) {
+  std::optional<int> status;
+  session.waitFor(
+      [&] {
+        session.press("x");
+        status = session.waitForExit(300);
+        return status.has_value();
+      },
+      8000);
+  return status;
+}
+
 }  // namespace e2e

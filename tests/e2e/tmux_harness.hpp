@@ -98,6 +98,11 @@ class TmuxSession {
 // SPT_BIN_DIR + "/" + name.
 std::string binPath(std::string_view name);
 
+// Presses a key until the program has ended, and returns its exit status: the
+// fatal and break reports drop keys typed during their pause on purpose, so
+// one press alone could be lost.
+std::optional<int> pressUntilExit(TmuxSession& session);
+
 // Runs `command` with sh, its standard output collected; `status` gets the
 // exit status.
 std::string runShell(const std::string& command, int* status = nullptr);
