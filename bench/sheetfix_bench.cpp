@@ -1,6 +1,11 @@
 // The character file's load and save against a plain copy of the same
 // bytes, and what one edit round sends to the terminal.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +16,7 @@
 #include "console/memory_io.hpp"
 #include "console/renderer.hpp"
 #include "sheetfix/character_file.hpp"
+#include "sheetfix/file_access.hpp"
 #include "sheetfix/stat_editor.hpp"
 
 namespace {
@@ -65,6 +71,62 @@ void BM_CopyLargeFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_CopyLargeFile)->Arg(16)->Arg(255)->Arg(4096);
+
+// The same two on a real file: the editor's load (read, parse) and save
+// (serialise, temporary file, fsync, rename) against a plain durable copy of
+// the file (read it, write it to another file, fsync).
+class FileBench {
+ public:
+  explicit FileBench(std::size_t nameLength) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sheetfix-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    const std::vector<std::uint8_t> bytes = largeFile(nameLength);
+    source = (folder_ / "BIG.vok").string();
+    copy = (folder_ / "COPY.vok").string();
+    writeWhole(source, bytes);
+    size = bytes.size();
+  }
+  ~FileBench() { std::filesystem::remove_all(folder_); }
+
+  static void writeWhole(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0) {
+      std::abort();
+    }
+  }
+
+  std::string source;
+  std::string copy;
+  std::size_t size = 0;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+void BM_LoadAndSaveFileOnDisk(benchmark::State& state) {
+  FileBench bench(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<std::uint8_t> bytes;
+    sheetfix::InputFile(bench.source).readToEnd(bytes);
+    const CharacterRecord record = sheetfix::readCharacter(bytes);
+    sheetfix::saveFile(bench.source, sheetfix::writeCharacter(record));
+  }
+  state.counters["file_bytes"] = static_cast<double>(bench.size);
+}
+BENCHMARK(BM_LoadAndSaveFileOnDisk)->Arg(16)->Arg(255)->Arg(4096)->UseRealTime();
+
+void BM_CopyFileOnDisk(benchmark::State& state) {
+  FileBench bench(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<std::uint8_t> bytes;
+    sheetfix::InputFile(bench.source).readToEnd(bytes);
+    FileBench::writeWhole(bench.copy, bytes);
+  }
+  state.counters["file_bytes"] = static_cast<double>(bench.size);
+}
+BENCHMARK(BM_CopyFileOnDisk)->Arg(16)->Arg(255)->Arg(4096)->UseRealTime();
 
 // Renders the screen at every line wait, as the terminal does, and keeps
 // the bytes of each render.
