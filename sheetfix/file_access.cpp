@@ -159,10 +159,11 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> layou
 int fillTemporary(int fd, std::span<const std::uint8_t> content, const struct stat& old) {
   if (const int err = writeAt(fd, content, 0); err != 0) return err;
   if (const int err = syncFile(fd); err != 0) return err;
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   // Keeping the owner needs privileges the user may not have; the file then
-  // belongs to the user who saved it, as any new file would.
+  // belongs to the user who saved it, as any new file would. The owner goes
+  // first: a change of owner clears the set-user-ID and set-group-ID bits.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return errno;
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   return 0;
 }
 

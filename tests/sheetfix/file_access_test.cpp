@@ -95,7 +95,8 @@ TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
 }
 
 TEST_F(SaveFile, PermissionBitsAreKept) {
-  for (mode_t mode : {0600u, 0640u, 0604u, 0755u, 0666u}) {
+  // Set-user-ID, set-group-ID and sticky bits are permission bits too.
+  for (mode_t mode : {0600u, 0640u, 0604u, 0755u, 0666u, 04755u, 02640u, 06750u, 01644u}) {
     SCOPED_TRACE(mode);
     writeBytes(path("HERO.vok"), pattern(100, 1));
     ASSERT_EQ(::chmod(path("HERO.vok").c_str(), mode), 0);
