@@ -412,6 +412,14 @@ class TerminalInput : public Input {
           suspend();
           continue;
         }
+        // The rest of the key (an arrow's sequence, the other bytes of a
+        // non-ASCII character) is read too, or it would land in the shell.
+        std::vector<Key> ignored;
+        decoder_.feed(byte, KeyDecoder::kEscapeTimeoutMs, ignored);
+        while (decoder_.pending() && waitReadable(KeyDecoder::kEscapeTimeoutMs) > 0) {
+          if (::read(fd_, &byte, 1) != 1) break;
+          decoder_.feed(byte, 0, ignored);
+        }
         return;
       }
     }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tmux_harness.hpp"
@@ -165,6 +167,36 @@ TEST(ConsoleE2eTest, FatalErrorReportsAndWaitsForAKey) {
   EXPECT_NE(text.find("Illegal function call in module TERMPROBE at address "), std::string::npos) << text;
   EXPECT_EQ(pressUntilExit(session), 2);
   expectRestored(session);
+}
+
+TEST(ConsoleE2eTest, KeyThatEndsTheReportIsReadWholeSoNoneOfItReachesTheShell) {
+  struct Case {
+    const char* name;
+    char op;  // 'p' press a tmux key name, 't' type literal text
+    const char* key;
+  };
+  const Case cases[] = {
+      {"arrow key", 'p', "Left"},
+      {"function key", 'p', "F1"},
+      {"non-ASCII character", 't', "\u00e9"},
+      {"plain key", 't', "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // After the run, whatever is still waiting on the terminal is shown in hex.
+    e2e::Options options = probe("fatal");
+    options.command +=
+        "; rc=$?; stty -icanon min 0 time 5; "
+        "echo \"left:[$(dd bs=64 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')] rc=$rc\"";
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
+    // Past the report's pause, which drops keys typed during it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    if (c.op == 'p') session.press(c.key);
+    if (c.op == 't') session.type(c.key);
+    ASSERT_TRUE(session.waitForText("left:[")) << session.screenText();
+    EXPECT_NE(session.screenText().find("left:[] rc=2"), std::string::npos) << session.screenText();
+  }
 }
 
 TEST(ConsoleE2eTest, SignalsEndTheRunWithTheTerminalRestored) {
