@@ -237,10 +237,18 @@ SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layou
   const std::vector<std::uint8_t> content = overwrittenContent(layout, old);
   int err = fillTemporary(fd, content, oldStat);
   if (err == 0) err = file.close();
-  if (err == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+  bool renameRefused = false;
+  if (err == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    err = errno;
+    // A sticky folder lets only the owner replace a file that others may
+    // still write to.
+    renameRefused = err == EPERM || err == EACCES;
+  }
   if (err != 0) {
     ::unlink(temporary.c_str());
-    failWith(err);
+    if (!renameRefused) failWith(err);
+    writeInPlace(target, layout);
+    return SaveMethod::InPlace;
   }
   // The rename itself is durable once the folder is synced; a failure here
   // leaves the new content in place, so it is not reported.
