@@ -51,8 +51,10 @@ void Fill(Dungeon& dungeon, int x1, int x2, int y1, int y2, std::int16_t code) {
 }  // namespace
 
 std::int16_t RandomUpTo(console::Random& random, std::int16_t n) {
-  const float u = random.next();
-  return static_cast<std::int16_t>(std::floor(u * static_cast<float>(n)) + 1.0f);
+  // In double the product of a 24-bit draw and a 16-bit n is exact; in
+  // single precision it can round up onto the next integer.
+  const double u = static_cast<double>(random.next());
+  return static_cast<std::int16_t>(std::floor(u * static_cast<double>(n)) + 1.0);
 }
 
 void SetWall(Dungeon& dungeon, int column, int row) { dungeon.grid[column][row] = WALL; }

@@ -48,23 +48,42 @@ TEST(RandomUpToTest, DrawsExactlyOneNumberPerCall) {
   }
 }
 
+// The state whose next draw is target / 2^24.
+std::uint32_t StateBefore(std::uint32_t target) {
+  // Multiplicative inverse of the multiplier modulo 2^24 (Newton's method).
+  std::uint32_t inverse = Random::kMultiplier;
+  for (int k = 0; k < 5; ++k) {
+    inverse = (inverse * (2 - Random::kMultiplier * inverse)) & Random::kMask;
+  }
+  return ((target - Random::kIncrement) * inverse) & Random::kMask;
+}
+
 TEST(RandomUpToTest, StaysWithinOneToNAtTheExtremesOfTheDraw) {
   // States whose next draw is 0 and the largest value below 1.
-  const std::uint32_t inverse = [] {
-    // Multiplicative inverse of the multiplier modulo 2^24 (Newton's method).
-    std::uint32_t x = Random::kMultiplier;
-    for (int k = 0; k < 5; ++k) x = (x * (2 - Random::kMultiplier * x)) & Random::kMask;
-    return x;
-  }();
-  auto stateBefore = [&](std::uint32_t target) {
-    return ((target - Random::kIncrement) * inverse) & Random::kMask;
-  };
   for (const std::int16_t n : std::array<std::int16_t, 9>{1, 2, 3, 4, 6, 9, 21, 24, 51}) {
     SCOPED_TRACE("n = " + std::to_string(n));
-    Random lowest(stateBefore(0));
+    Random lowest(StateBefore(0));
     EXPECT_EQ(RandomUpTo(lowest, n), 1);
-    Random highest(stateBefore(Random::kMask));
+    Random highest(StateBefore(Random::kMask));
     EXPECT_EQ(RandomUpTo(highest, n), n);
+  }
+}
+
+TEST(RandomUpToTest, DrawsJustBelowAStepAreNotRoundedUpToIt) {
+  // The draws a / 2^24 on either side of each step k / n: the product u * n
+  // must be floored as it is, not after rounding to single precision (which
+  // would turn 7689557 / 2^24 * 24 into 11 and 13981013 / 2^24 * 6 into 5).
+  constexpr std::uint64_t kScale = std::uint64_t{1} << 24;
+  for (const std::int16_t n : std::array<std::int16_t, 10>{2, 3, 4, 5, 6, 9, 21, 24, 51, 32767}) {
+    for (std::uint64_t k = 1; k < static_cast<std::uint64_t>(n); k += (n > 100 ? 997 : 1)) {
+      const std::uint64_t below = (k * kScale - 1) / static_cast<std::uint64_t>(n);
+      for (const std::uint64_t a : {below, below + 1}) {
+        SCOPED_TRACE("n = " + std::to_string(n) + ", draw " + std::to_string(a) + " / 2^24");
+        const auto expected = static_cast<std::int16_t>(a * static_cast<std::uint64_t>(n) / kScale + 1);
+        Random random(StateBefore(static_cast<std::uint32_t>(a)));
+        ASSERT_EQ(RandomUpTo(random, n), expected);
+      }
+    }
   }
 }
 
