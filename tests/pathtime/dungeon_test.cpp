@@ -8,6 +8,7 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,8 @@ TEST(RandomUpToTest, DrawsJustBelowAStepAreNotRoundedUpToIt) {
       const std::uint64_t below = (k * kScale - 1) / static_cast<std::uint64_t>(n);
       for (const std::uint64_t a : {below, below + 1}) {
         SCOPED_TRACE("n = " + std::to_string(n) + ", draw " + std::to_string(a) + " / 2^24");
-        const auto expected = static_cast<std::int16_t>(a * static_cast<std::uint64_t>(n) / kScale + 1);
+        const auto expected =
+            static_cast<std::int16_t>(a * static_cast<std::uint64_t>(n) / kScale + 1);
         Random random(StateBefore(static_cast<std::uint32_t>(a)));
         ASSERT_EQ(RandomUpTo(random, n), expected);
       }
@@ -374,6 +376,168 @@ TEST(GenerateDungeonTest, RewritesEveryCellOfAnEarlierDungeon) {
     for (int x = 0; x < kGridColumns; ++x) {
       for (int y = 0; y < kGridRows; ++y) {
         ASSERT_EQ(reused->grid[x][y], fresh->grid[x][y]) << "cell " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// The generation steps written out once more in whole-number arithmetic,
+// with a generator of its own: a draw u = s / 2^24 gives floor(u * n) + 1 as
+// (s * n >> 24) + 1, so a slip in the order or the number of draws, in a
+// probability or in a rounding shows up as a different dungeon.
+class PlainGeneration {
+ public:
+  explicit PlainGeneration(std::uint32_t state) : state_(state) {}
+
+  std::int16_t grid[kGridColumns][kGridRows] = {};
+  std::int16_t nodes[kNodeColumns][kNodeRows] = {};
+  int W = 0, H = 0, RX = 0, RY = 0;
+  std::uint32_t state() const { return state_; }
+
+  void Generate() {
+    W = 0;
+    H = 0;
+    while (W * H < 8) {
+      W = UpTo(4) + 2;
+      H = UpTo(2) + 1;
+    }
+    RX = HalfEven(2 * (UpTo(6) + 9) - W);
+    RY = HalfEven(2 * (UpTo(3) + 3) - H);
+    for (auto& column : nodes) {
+      for (auto& node : column) node = 0;
+    }
+    for (int x = 3; x <= 49; ++x) {
+      for (int y = 3; y <= 19; ++y) grid[x][y] = FLOOR;
+    }
+    for (int x = 2; x <= 50; ++x) grid[x][2] = grid[x][20] = WALL;
+    for (int y = 2; y <= 20; ++y) grid[2][y] = grid[50][y] = WALL;
+    for (int i = 0; i <= 24; ++i) nodes[i][0] = nodes[i][9] = 1;
+    for (int j = 0; j <= 9; ++j) nodes[0][j] = nodes[24][j] = 1;
+    for (int x = 4; x <= 48; x += 2) {
+      for (int y = 4; y <= 18; y += 2) grid[x][y] = WALL;
+    }
+    for (int i = RX; i <= RX + W; ++i) {
+      for (int j = RY; j <= RY + H; ++j) nodes[i][j] = 1;
+    }
+    for (int x = 2 * RX + 2; x <= 2 * (RX + W) + 2; ++x) {
+      for (int y = 2 * RY + 2; y <= 2 * (RY + H) + 2; ++y) {
+        const bool inside = x > 2 * RX + 2 && x < 2 * (RX + W) + 2 && y > 2 * RY + 2 &&
+                            y < 2 * (RY + H) + 2;
+        grid[x][y] = inside ? FLOOR : WALL;
+      }
+    }
+    Grow();
+    const int side = UpTo(4);
+    if (side == 1) grid[2 * RX + 2][2 * (RY + UpTo(H)) + 1] = FLOOR;
+    if (side == 2) grid[2 * (RX + W) + 2][2 * (RY + UpTo(H)) + 1] = FLOOR;
+    if (side == 3) grid[2 * (RX + UpTo(W)) + 1][2 * RY + 2] = FLOOR;
+    if (side == 4) grid[2 * (RX + UpTo(W)) + 1][2 * (RY + H) + 2] = FLOOR;
+  }
+
+ private:
+  std::uint32_t Next() {
+    state_ = (state_ * 16598013u + 12820163u) & 0xFFFFFFu;
+    return state_;
+  }
+  int UpTo(int n) {
+    return static_cast<int>((std::uint64_t{Next()} * static_cast<std::uint64_t>(n)) >> 24) + 1;
+  }
+  // The nearest integer to v / 2, a half going to the even one.
+  static int HalfEven(int v) {
+    if (v % 2 == 0) return v / 2;
+    const int below = (v - 1) / 2;
+    return below % 2 == 0 ? below : below + 1;
+  }
+  // 0.4 in single precision is 13421773 / 2^25.
+  bool Turns() { return 2 * Next() < 13421773u; }
+
+  static void Move(int d, int& i, int& j) {
+    if (d == 1) --i;
+    if (d == 2) ++j;
+    if (d == 3) ++i;
+    if (d == 4) --j;
+  }
+
+  void GrowFrom(int i, int j) {
+    int d = 0;
+    for (int v = 1; v >= 0; --v) {
+      d = UpTo(4);
+      const int oi = i, oj = j;
+      while (nodes[i][j] == v) {
+        Move(d, i, j);
+        if (i < 0 || i > 24 || j < 0 || j > 9) {
+          d = d % 4 + 1;
+          i = oi;
+          j = oj;
+        }
+      }
+    }
+    int heading = (d + 1) % 4 + 1;
+    for (;;) {
+      d = heading;
+      if (Turns()) d = (d + UpTo(3) - 2 + 3) % 4 + 1;
+      int ni = i, nj = j;
+      Move(d, ni, nj);
+      if (ni < 1 || ni > 23 || nj < 1 || nj > 8 || nodes[ni][nj] != 0) return;
+      grid[i + ni + 2][j + nj + 2] = WALL;
+      nodes[ni][nj] = 1;
+      --free_;
+      i = ni;
+      j = nj;
+      heading = d;
+    }
+  }
+
+  void Grow() {
+    free_ = 184 - (W + 1) * (H + 1);
+    const int threshold = (free_ * 3 + 5) / 10;  // no room size gives a tie
+    while (threshold < free_) {
+      int i = 0, j = 0;
+      do {
+        i = UpTo(24);
+        j = UpTo(9);
+      } while (nodes[i][j] == 1);
+      GrowFrom(i, j);
+    }
+    int pi = 1, pj = 1;
+    while (free_ > 0) {
+      do {
+        if (++pj == 9) {
+          pj = 1;
+          if (++pi == 24) pi = 1;
+        }
+      } while (nodes[pi][pj] == 1);
+      GrowFrom(pi, pj);
+    }
+  }
+
+  std::uint32_t state_;
+  int free_ = 0;
+};
+
+TEST(GenerateDungeonTest, MatchesThePlainStepsDrawForDraw) {
+  auto dungeon = std::make_unique<Dungeon>();
+  auto plain = std::make_unique<PlainGeneration>(0);
+  for (std::uint32_t k = 0; k < 3000; ++k) {
+    const std::uint32_t state = StateFor(k + 50000);
+    SCOPED_TRACE("generator state " + std::to_string(state));
+    *dungeon = Dungeon{};
+    Random random(state);
+    GenerateDungeon(*dungeon, random);
+    *plain = PlainGeneration(state);
+    plain->Generate();
+
+    ASSERT_EQ(random.state(), plain->state()) << "a different number of draws";
+    ASSERT_EQ(std::make_tuple(dungeon->W, dungeon->H, dungeon->RX, dungeon->RY),
+              std::make_tuple(plain->W, plain->H, plain->RX, plain->RY));
+    for (int x = 0; x < kGridColumns; ++x) {
+      for (int y = 0; y < kGridRows; ++y) {
+        ASSERT_EQ(dungeon->grid[x][y], plain->grid[x][y]) << "cell " << x << ", " << y;
+      }
+    }
+    for (int i = 0; i < kNodeColumns; ++i) {
+      for (int j = 0; j < kNodeRows; ++j) {
+        ASSERT_EQ(dungeon->nodes[i][j], plain->nodes[i][j]) << "node " << i << ", " << j;
       }
     }
   }
