@@ -30,7 +30,10 @@ void RunPathTime(console::Console& console, Dungeon& dungeon) {
 
   console.moveCursor(22, 2);
   const float t = console.readClock();
-  const float average = (t - t0) / 30.0f;
+  // Worked out in double and rounded once: across midnight the difference
+  // of two readings need not be a single-precision number.
+  const auto average = static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) /
+                                          static_cast<double>(30.0f));
   console.setTemplate("Time to do one path-search:#.###");
   console.printFormatted(average);
   console.endOutput(true);

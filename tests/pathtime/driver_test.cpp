@@ -109,6 +109,10 @@ TEST(RunPathTimeTest, PrintsTheAverageOfTheTimedSearchesAtRowTwentyTwo) {
       {"just under the overflow", 100.0f, 399.0f, "9.967"},
       {"ten seconds each overflows the field", 100.0f, 400.0f, "%10.000"},
       {"a run across midnight goes negative", 86399.0f, 1.0f, "%-2879.933"},
+      // 0.84 - 86390 is not a single-precision number: rounding it before the
+      // division would show -2879.638.
+      {"across midnight the difference is divided before it is rounded", 86390.0f, 0.84f,
+       "%-2879.639"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
