@@ -134,6 +134,33 @@ TEST(PathSearchTest, WindowIsClippedForStartsNextToTheOuterWall) {
   }
 }
 
+TEST(PathSearchTest, StartsOnTheDoorAndInsideTheRoomLabelLeastMoves) {
+  for (std::uint32_t k = 0; k < 20; ++k) {
+    SCOPED_TRACE("generator state " + std::to_string(StateFor(k + 300)));
+    auto d = std::make_unique<Dungeon>();
+    console::Random random(StateFor(k + 300));
+    GenerateDungeon(*d, random);
+    const int left = 2 * d->RX + 2, right = 2 * (d->RX + d->W) + 2;
+    const int top = 2 * d->RY + 2, bottom = 2 * (d->RY + d->H) + 2;
+    std::vector<std::pair<int, int>> starts;
+    for (int x = left; x <= right; ++x) {
+      for (int y = top; y <= bottom; ++y) {
+        const bool onFrame = x == left || x == right || y == top || y == bottom;
+        if (onFrame && d->grid[x][y] == FLOOR) starts.emplace_back(x, y);  // the door
+      }
+    }
+    ASSERT_EQ(starts.size(), 1u);
+    starts.emplace_back(left + 1, top + 1);
+    starts.emplace_back((left + right) / 2, (top + bottom) / 2);
+    starts.emplace_back(right - 1, bottom - 1);
+    for (const auto& [sx, sy] : starts) {
+      ASSERT_EQ(d->grid[sx][sy], FLOOR);
+      ExpectSearchMatchesBreadthFirst(*d, sx, sy);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(PathSearchTest, StartCellsAreDrawnUntilOneIsFloor) {
   auto d = std::make_unique<Dungeon>();
   console::Random random(StateFor(7));
