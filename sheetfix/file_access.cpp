@@ -156,13 +156,16 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> layou
 
 // Gives the temporary file its content and the old file's permissions;
 // returns the errno of a failure, or 0.
+// fillTemporary's answer when the old owner or group cannot be given to the
+// new file: only an in-place write keeps them.
+constexpr int kOwnerNotKept = -1;
+
 int fillTemporary(int fd, std::span<const std::uint8_t> content, const struct stat& old) {
   if (const int err = writeAt(fd, content, 0); err != 0) return err;
   if (const int err = syncFile(fd); err != 0) return err;
-  // Keeping the owner needs privileges the user may not have; the file then
-  // belongs to the user who saved it, as any new file would. The owner goes
-  // first: a change of owner clears the set-user-ID and set-group-ID bits.
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return errno;
+  // Owner, then mode, after the writes: both a write and a change of owner
+  // clear the set-user-ID and set-group-ID bits.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) return errno == EPERM ? kOwnerNotKept : errno;
   if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   return 0;
 }
@@ -237,16 +240,16 @@ SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layou
   const std::vector<std::uint8_t> content = overwrittenContent(layout, old);
   int err = fillTemporary(fd, content, oldStat);
   if (err == 0) err = file.close();
-  bool renameRefused = false;
+  // Someone else's file that the user may write to keeps its owner only when
+  // written in place; a sticky folder also refuses to let it be replaced.
+  bool inPlaceInstead = err == kOwnerNotKept;
   if (err == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
     err = errno;
-    // A sticky folder lets only the owner replace a file that others may
-    // still write to.
-    renameRefused = err == EPERM || err == EACCES;
+    inPlaceInstead = err == EPERM || err == EACCES;
   }
   if (err != 0) {
     ::unlink(temporary.c_str());
-    if (!renameRefused) failWith(err);
+    if (!inPlaceInstead) failWith(err);
     writeInPlace(target, layout);
     return SaveMethod::InPlace;
   }

@@ -46,11 +46,12 @@ enum class SaveMethod : std::uint8_t {
 // layout's length. A symbolic link is followed; the link stays.
 //
 // Normally a temporary file in the target's folder gets the whole new
-// content, the old file's permission bits (and owner, where allowed) and is
-// renamed over it, so a failure at any point leaves the old file whole.
-// Where no file can be made in that folder, the folder lets only the
-// file's owner replace it, or the file has other hard links that a rename
-// would split off, it is written in place; a failed
+// content, the old file's owner, group and permission bits, and is renamed
+// over it, so a failure at any point leaves the old file whole. Where no
+// file can be made in that folder, the new file cannot be given the old
+// owner or group (someone else's file that the user may write to), the
+// folder lets only the file's owner replace it, or the file has other hard
+// links that a rename would split off, it is written in place; a failed
 // in-place write puts the overwritten bytes back and truncates to the old
 // size. Either way a failure leaves the original byte-identical and no
 // temporary file, then throws FatalError. SIGXFSZ is ignored meanwhile, so

@@ -222,32 +222,37 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"HERO.vok"});
 }
 
-TEST_F(SaveFile, FileThatMayNotBeReplacedInAStickyFolderIsWrittenInPlace) {
-  // A shared folder with the sticky bit: anyone may add files, but only a
-  // file's owner may replace it, though others may write to it.
+TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
+  // A replacement would belong to the saver: in place, the owner stays. In a
+  // sticky folder the rename would be refused outright.
   if (::geteuid() != 0) GTEST_SKIP() << "needs a saver who does not own the file";
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(path("shared").c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
-  const Bytes old = pattern(600, 3);
-  const std::string file = path("shared/HERO.vok");
-  writeBytes(file, old);
-  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  struct stat before {};
-  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  for (const mode_t folderMode : {mode_t{0777}, mode_t{01777}}) {
+    SCOPED_TRACE(folderMode);
+    const std::string shared = path("shared" + std::to_string(folderMode));
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), folderMode), 0);
+    const Bytes old = pattern(600, 3);
+    const std::string file = shared + "/HERO.vok";
+    writeBytes(file, old);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
-  const Bytes layout = pattern(500, 13);
-  const int status = runUnprivileged([&] {
-    return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
-  });
-  ASSERT_NE(status, 90) << "could not drop privileges";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(readBytes(file), overwritten(layout, old));
-  EXPECT_EQ(entries(path("shared")), std::vector<std::string>{"HERO.vok"});
-  struct stat after {};
-  ASSERT_EQ(::stat(file.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_uid, before.st_uid);
+    const Bytes layout = pattern(500, 13);
+    const int status = runUnprivileged([&] {
+      return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
+    });
+    ASSERT_NE(status, 90) << "could not drop privileges";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(file), overwritten(layout, old));
+    EXPECT_EQ(entries(shared), std::vector<std::string>{"HERO.vok"});
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
 }
 
 TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWhole) {
