@@ -172,7 +172,7 @@ class TerminalSession {
       raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as bytes
       raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O too
       raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q too
-      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);   // Enter stays CR, Ctrl+J stays LF
+      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
       raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
       raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);   // bytes go out unchanged
       raw.c_cflag |= CS8;

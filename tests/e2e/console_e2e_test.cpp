@@ -169,6 +169,23 @@ TEST(ConsoleE2eTest, FatalErrorReportsAndWaitsForAKey) {
   expectRestored(session);
 }
 
+TEST(ConsoleE2eTest, KeysArriveUntranslatedWhateverInputModesTheTerminalHad) {
+  // Input translations a terminal may have been left with: raw mode must
+  // undo each, or Enter is dropped or a character loses its top bit.
+  const char* modes[] = {"igncr", "inlcr", "istrip", "igncr inlcr icrnl"};
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    e2e::Options options = probe();
+    options.command = std::string("stty ") + mode + "; " + options.command;
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitForText("Type here:")) << session.screenText();
+    session.type("a\u00e9");
+    session.press("Enter");
+    EXPECT_TRUE(session.waitForText("You typed: [a\u00e9]")) << session.screenText();
+    EXPECT_EQ(session.waitForExit(), 0);
+  }
+}
+
 TEST(ConsoleE2eTest, KeyThatEndsTheReportIsReadWholeSoNoneOfItReachesTheShell) {
   struct Case {
     const char* name;
