@@ -111,6 +111,27 @@ class FileSizeSignalIgnored {
   struct sigaction previous_ {};
 };
 
+// Signals that end the process wait until the save is over, so none can
+// leave a temporary file behind or a file half-written in place; one that
+// arrived meanwhile takes effect when the mask is put back.
+class TerminationDeferred {
+ public:
+  TerminationDeferred() {
+    sigset_t deferred;
+    sigemptyset(&deferred);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+      sigaddset(&deferred, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &deferred, &previous_);
+  }
+  ~TerminationDeferred() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminationDeferred(const TerminationDeferred&) = delete;
+  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 // The file a name finally points to, through any symbolic links.
 std::optional<std::string> resolvedTarget(const std::string& name) {
   char* resolved = ::realpath(name.c_str(), nullptr);
@@ -197,6 +218,7 @@ void InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count) {
 void InputFile::readToEnd(std::vector<std::uint8_t>& bytes) { read(bytes, SIZE_MAX); }
 
 SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layout) {
+  const TerminationDeferred deferTermination;
   const FileSizeSignalIgnored ignoreFileSizeSignal;
 
   const std::optional<std::string> resolved = resolvedTarget(name);

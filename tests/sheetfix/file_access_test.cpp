@@ -255,6 +255,32 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
   }
 }
 
+TEST_F(SaveFile, TerminationSignalDuringSavesLeavesAWholeFileAndNoTemporary) {
+  // A child saves two contents by turns until this process's SIGTERM ends
+  // it; the signal must wait for the save it lands in.
+  const Bytes first = pattern(9000, 3);
+  const Bytes second = pattern(9000, 5);
+  const std::string file = path("HERO.vok");
+  writeBytes(file, first);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int k = 0;; ++k) saveFile(file, k % 2 == 0 ? second : first);
+    }
+    ::usleep(static_cast<useconds_t>(3000 + 1700 * round));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const Bytes now = readBytes(file);
+    EXPECT_TRUE(now == first || now == second);
+    EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+}
+
 TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWhole) {
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
