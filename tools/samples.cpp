@@ -13,6 +13,15 @@
 namespace tools {
 namespace {
 
+// A text in single quotes, for messages. Built by appending: GCC 12 warns
+// falsely (-Wrestrict) about a literal added to a temporary string.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out.append(text);
+  out += '\'';
+  return out;
+}
+
 using sheetfix::CharacterRecord;
 
 std::string_view trim(std::string_view text) {
@@ -151,7 +160,7 @@ class Parser {
     if (equals == std::string_view::npos) fail("expected 'Field = value', '[NAME]' or a '#' comment");
     const std::string_view key = trim(line.substr(0, equals));
     const std::string_view value = trim(line.substr(equals + 1));
-    if (samples_.empty()) fail("'" + std::string(key) + "' before the first [NAME] line");
+    if (samples_.empty()) fail(quoted(key) + " before the first [NAME] line");
     setField(key, value);
   }
 
@@ -164,7 +173,7 @@ class Parser {
                          c == '_' || c == '-';
       if (!plain) fail("a section name is letters, digits, '_' and '-': it becomes a file name");
     }
-    if (!names_.insert(std::string(name)).second) fail("[" + std::string(name) + "] is described twice");
+    if (!names_.insert(std::string(name)).second) fail(std::string("[").append(name) + "] is described twice");
     finishSection();
     given_.clear();
     samples_.push_back({std::string(name), {}});
@@ -183,7 +192,7 @@ class Parser {
 
   // A field that holds one value may be given once per character.
   void once(std::string_view key) {
-    if (!given_.insert(std::string(key)).second) fail("'" + std::string(key) + "' is given twice");
+    if (!given_.insert(std::string(key)).second) fail(quoted(key) + " is given twice");
   }
 
   void setField(std::string_view key, std::string_view value) {
@@ -237,7 +246,7 @@ class Parser {
       }
     }
     if (addListEntry(r, key, value)) return;
-    fail("unknown field '" + std::string(key) + "'");
+    fail("unknown field " + quoted(key));
   }
 
   std::int64_t number(std::string_view text, std::int64_t low, std::int64_t high) const {
@@ -245,7 +254,7 @@ class Parser {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-      fail("'" + std::string(text) + "' is not a whole number from " + std::to_string(low) + " to " +
+      fail(quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
            std::to_string(high));
     }
     return value;
@@ -256,7 +265,7 @@ class Parser {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-      fail("'" + std::string(text) + "' is not a number");
+      fail(quoted(text) + " is not a number");
     }
     return value;
   }
@@ -273,7 +282,7 @@ class Parser {
       fail("at most 36 fixed texts (entries 0 to 35); a save writes 36 to 40 as copies of 35");
     }
     for (std::size_t k = 0; k < texts.size(); ++k) {
-      if (texts[k].size() > 6) fail("'" + std::string(texts[k]) + "' is longer than 6 bytes");
+      if (texts[k].size() > 6) fail(quoted(texts[k]) + " is longer than 6 bytes");
       sheetfix::Text6& entry = r.fixedTexts[k];
       entry.fill(static_cast<std::uint8_t>(' '));
       for (std::size_t b = 0; b < texts[k].size(); ++b) entry[b] = static_cast<std::uint8_t>(texts[k][b]);
@@ -297,7 +306,7 @@ class Parser {
     for (std::size_t p = 1; p < parts.size(); ++p) {
       const std::string_view cell = parts[p];
       const std::size_t equals = cell.find('=');
-      if (equals == std::string_view::npos) fail("'" + std::string(cell) + "' is not 'index=value'");
+      if (equals == std::string_view::npos) fail(quoted(cell) + " is not 'index=value'");
       const std::string_view index = cell.substr(0, equals);
       const auto v = static_cast<std::int16_t>(number(cell.substr(equals + 1), -32768, 32767));
       std::size_t k = 0;
