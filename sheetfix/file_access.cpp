@@ -194,10 +194,12 @@ int fillTemporary(int fd, std::span<const std::uint8_t> content, const struct st
 }  // namespace
 
 bool fileHasData(const std::string& name) {
+  // Without O_NONBLOCK a pipe's open (or a device's read) would wait for its
+  // other end, with no key read meanwhile; a regular file is not affected.
   {
-    const Descriptor created(openOrFail(name, O_WRONLY | O_APPEND | O_CREAT));
+    const Descriptor created(openOrFail(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK));
   }
-  Descriptor file(openOrFail(name, O_RDONLY));
+  Descriptor file(openOrFail(name, O_RDONLY | O_NONBLOCK));
   std::vector<std::uint8_t> first;
   if (const int err = readInto(file.get(), first, 1); err != 0) failWith(err);
   return !first.empty();

@@ -319,6 +319,26 @@ TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
   }
 }
 
+TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
+  // Opening a pipe waits for its other end; a user typing its name would be
+  // stuck where not even Ctrl+C is read. A child runs the test so that a
+  // wait ends by the alarm instead of holding up the suite.
+  testing::TempFolder folder;
+  const std::string name = folder / "PIPE.vok";
+  ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(5);
+    ::_exit(errorOf([&] { fileHasData(name); }));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the test waited for the pipe's other end";
+  EXPECT_EQ(WEXITSTATUS(status), console::kDiskNotReady);
+  EXPECT_TRUE(testing::exists(name));
+}
+
 TEST(InputFileRead, ReadsTheFirstBytesThenTheRest) {
   testing::TempFolder folder;
   const Bytes content = pattern(200000, 3);  // more than one read's chunk
