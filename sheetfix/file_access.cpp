@@ -206,6 +206,18 @@ bool fileHasData(const std::string& name) {
 }
 
 void deleteFile(const std::string& name) {
+  // Through a symbolic link the existence test's append-open made or found
+  // the empty file the link points to: it goes too, or it would stay behind.
+  struct stat link {};
+  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (const std::optional<std::string> target = resolvedTarget(name)) {
+      struct stat file {};
+      if (::stat(target->c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0 &&
+          ::unlink(target->c_str()) != 0) {
+        failWith(errno);
+      }
+    }
+  }
   if (::unlink(name.c_str()) != 0) failWith(errno);
 }
 

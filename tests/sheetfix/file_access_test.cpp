@@ -319,6 +319,17 @@ TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
   }
 }
 
+TEST(ExistenceTest, DeletingThroughALinkLeavesNoEmptyFileBehind) {
+  // A link to a missing file: the append-open creates the target, and the
+  // deletion must take that empty file away with the name.
+  testing::TempFolder folder;
+  const std::string name = folder / "X.vok";
+  ASSERT_EQ(::symlink("missing.vok", name.c_str()), 0);
+  EXPECT_FALSE(fileHasData(name));
+  deleteFile(name);
+  EXPECT_EQ(entries(folder.path()), std::vector<std::string>{});
+}
+
 TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   // Opening a pipe waits for its other end; a user typing its name would be
   // stuck where not even Ctrl+C is read. A child runs the test so that a
