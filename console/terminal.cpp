@@ -60,7 +60,8 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gFinishWritten = 0;
 
-void writeAllRaw(int fd, const char* data, std::size_t length) {
+// Returns 0, or the errno of a write that failed.
+int writeAllRaw(int fd, const char* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
     if (n > 0) {
@@ -72,9 +73,10 @@ void writeAllRaw(int fd, const char* data, std::size_t length) {
       pollfd out{fd, POLLOUT, 0};
       ::poll(&out, 1, 100);
     } else {
-      return;  // a hung-up terminal: nothing more to say to it
+      return n < 0 ? errno : EIO;  // e.g. a hung-up terminal: nothing more to say to it
     }
   }
+  return 0;
 }
 
 // tcsetattr from a background process group raises SIGTTOU; while blocked it
@@ -319,18 +321,23 @@ class TextOutput : public Output {
 
   void show(const Screen& screen, Moment moment) override {
     if (moment != Moment::LineWait && moment != Moment::End) return;
+    if (failure_ != 0) return;
     std::string frame = frames_ > 0 ? "\f\n" : "";
     frame += textFrame(screen, utf8_);
-    writeAllRaw(fd_, frame.data(), frame.size());
+    failure_ = writeAllRaw(fd_, frame.data(), frame.size());
     ++frames_;
   }
 
   void bell() override {}
 
+  // The errno of the first write that failed, or 0.
+  int failure() const { return failure_; }
+
  private:
   int fd_;
   bool utf8_;
   int frames_ = 0;
+  int failure_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -561,12 +568,15 @@ int runOnTerminal(const std::string& programName, const std::function<void(Conso
 
   std::unique_ptr<Output> output;
   TerminalOutput* terminalOutput = nullptr;
+  TextOutput* textOutput = nullptr;
   if (outputTty) {
     auto drawn = std::make_unique<TerminalOutput>(STDOUT_FILENO, utf8);
     terminalOutput = drawn.get();
     output = std::move(drawn);
   } else {
-    output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
+    auto text = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
+    textOutput = text.get();
+    output = std::move(text);
   }
   auto refresh = [terminalOutput] {
     if (terminalOutput != nullptr) terminalOutput->refresh();
@@ -579,7 +589,20 @@ int runOnTerminal(const std::string& programName, const std::function<void(Conso
   }
 
   Console console(programName, std::move(input), std::move(output), inputTty && outputTty);
-  return console.run(body);
+  int status = console.run(body);
+  // A screen nobody could see is no success: say so where it can be seen.
+  if (textOutput != nullptr && textOutput->failure() != 0) {
+    std::string message;
+    for (const char c : programName) {
+      message += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    message += ": the screen could not be written: ";
+    message += errorText(errorNumberFromErrno(textOutput->failure()));
+    message += '\n';
+    writeAllRaw(STDERR_FILENO, message.data(), message.size());
+    if (status == kExitNormal || status == kExitRefused) status = kExitFatal;
+  }
+  return status;
 }
 
 }  // namespace console

@@ -423,4 +423,13 @@ TEST(ConsoleE2eTest, HarnessDecodesStyledCaptureByMeaning) {
   EXPECT_EQ(rows[1][1].bg, 0);
 }
 
+TEST(ConsoleE2eTest, ScreenThatCannotBeWrittenIsAFailureNamedOnStandardError) {
+  // A full device takes nothing: the run must not end as a success.
+  int status = -1;
+  const std::string err =
+      e2e::runShell("printf 'x\\n' | " + e2e::binPath("termprobe") + " 2>&1 >/dev/full", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(err, "termprobe: the screen could not be written: Disk full\n");
+}
+
 }  // namespace
