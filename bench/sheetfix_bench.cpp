@@ -17,7 +17,7 @@
 #include "console/renderer.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/file_access.hpp"
-#include "sheetfix/stat_editor.hpp"
+#include "sheetfix/stat_commands.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/format.hpp"
-#include "console/numeric.hpp"
+#include "console/random.hpp"
 #include "console/screen.hpp"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/clock.hpp"
 #include "console/keys.hpp"
 #include "console/line_editor.hpp"
 

@@ -16,7 +16,7 @@
 #include "errors.hpp"
 #include "format.hpp"
 #include "io.hpp"
-#include "numeric.hpp"
+#include "random.hpp"
 #include "screen.hpp"
 
 namespace console {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "console/rounding.hpp"
+
 namespace pathtime {
 namespace {
 

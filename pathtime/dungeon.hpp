@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "console/numeric.hpp"
+#include "console/random.hpp"
 
 namespace pathtime {
 

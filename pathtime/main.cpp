@@ -1,6 +1,6 @@
 #include "console/cli.hpp"
 #include "console/terminal.hpp"
-#include "pathtime/driver.hpp"
+#include "pathtime/main_flow.hpp"
 #include "pathtime/usage.hpp"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "console/cli.hpp"
 #include "console/terminal.hpp"
-#include "sheetfix/editor.hpp"
+#include "sheetfix/main_flow.hpp"
 #include "sheetfix/usage.hpp"
 
 int main(int argc, char** argv) {

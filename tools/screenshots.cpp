@@ -10,9 +10,9 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "pathtime/driver.hpp"
+#include "pathtime/main_flow.hpp"
 #include "sheetfix/character_file.hpp"
-#include "sheetfix/editor.hpp"
+#include "sheetfix/main_flow.hpp"
 #include "tools/screen_svg.hpp"
 
 namespace tools {

@@ -20,7 +20,7 @@
 #include "console/memory_io.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/character_sheet.hpp"
-#include "sheetfix/editor.hpp"
+#include "sheetfix/main_flow.hpp"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "sheetfix/stat_editor.hpp"
+#include "sheetfix/stat_commands.hpp"
 
 #include <gtest/gtest.h>
 

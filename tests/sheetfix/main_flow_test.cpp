@@ -1,4 +1,4 @@
-#include "sheetfix/editor.hpp"
+#include "sheetfix/main_flow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "sheetfix/stat_editor.hpp"
+#include "sheetfix/stat_commands.hpp"
 
 #include <optional>
 
-#include "console/numeric.hpp"
+#include "console/rounding.hpp"
 #include "sheetfix/character_sheet.hpp"
 #include "sheetfix/number_reader.hpp"
 

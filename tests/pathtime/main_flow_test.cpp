@@ -1,4 +1,4 @@
-#include "pathtime/driver.hpp"
+#include "pathtime/main_flow.hpp"
 
 #include <gtest/gtest.h>
 

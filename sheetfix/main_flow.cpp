@@ -1,4 +1,4 @@
-#include "sheetfix/editor.hpp"
+#include "sheetfix/main_flow.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "console/errors.hpp"
 #include "sheetfix/file_access.hpp"
-#include "sheetfix/stat_editor.hpp"
+#include "sheetfix/stat_commands.hpp"
 
 namespace sheetfix {
 namespace {

@@ -1,21 +1,9 @@
-// Float-to-integer conversions and the random generator.
+// The random generator.
 #pragma once
 
 #include <cstdint>
 
 namespace console {
-
-// Nearest integral value, an exact .5 going to the even neighbour.
-double roundHalfEven(double x);
-
-// roundHalfEven stored into a 16-bit integer; fatal error 6 outside
-// -32768..32767 (and for NaN).
-std::int16_t roundToInteger(double x);
-// The same for 32-bit stores; fatal error 6 outside the 32-bit range.
-std::int32_t roundToLong(double x);
-
-// Largest integral value not above x.
-double floorValue(double x);
 
 // The 24-bit linear congruential generator. One per program; tests make their own.
 class Random {
@@ -41,12 +29,5 @@ class Random {
  private:
   std::uint32_t state_ = kStartState;
 };
-
-// Seconds since local midnight from hours, minutes, seconds and hundredths,
-// computed in double and rounded once to single precision.
-float clockValue(int hours, int minutes, int seconds, int hundredths);
-
-// The local time of day now, as clockValue.
-float readClock();
 
 }  // namespace console

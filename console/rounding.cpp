@@ -1,8 +1,6 @@
-#include "console/numeric.hpp"
+#include "console/rounding.hpp"
 
-#include <bit>
 #include <cmath>
-#include <ctime>
 
 #include "console/errors.hpp"
 
@@ -33,27 +31,5 @@ std::int32_t roundToLong(double x) {
 }
 
 double floorValue(double x) { return std::floor(x); }
-
-void Random::seed(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const auto w2 = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
-  const auto w3 = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
-  state_ = (state_ & 0xFF) | ((w2 ^ w3) << 8);
-}
-
-float clockValue(int hours, int minutes, int seconds, int hundredths) {
-  const double total =
-      static_cast<double>(((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths) / 100.0;
-  return static_cast<float>(total);
-}
-
-float readClock() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return clockValue(local.tm_hour, local.tm_min, local.tm_sec,
-                    static_cast<int>(now.tv_nsec / 10000000));
-}
 
 }  // namespace console

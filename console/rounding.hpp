@@ -1,0 +1,20 @@
+// Float-to-integer conversions: every float stored into an integer goes through here.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// Nearest integral value, an exact .5 going to the even neighbour.
+double roundHalfEven(double x);
+
+// roundHalfEven stored into a 16-bit integer; fatal error 6 outside
+// -32768..32767 (and for NaN).
+std::int16_t roundToInteger(double x);
+// The same for 32-bit stores; fatal error 6 outside the 32-bit range.
+std::int32_t roundToLong(double x);
+
+// Largest integral value not above x.
+double floorValue(double x);
+
+}  // namespace console
