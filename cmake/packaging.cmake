@@ -6,22 +6,23 @@
 
 include(GNUInstallDirs)
 
-foreach(program sheetfix pathtime)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS sheetfix pathtime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(SPT_MAN_PAGES ${CMAKE_SOURCE_DIR}/man/sheetfix.1 ${CMAKE_SOURCE_DIR}/man/pathtime.1)
+# The manual pages take the version and date from the top-level
+# CMakeLists.txt; the generated pages are build/man/<name>.1.
+set(SPT_MAN_PAGES "")
+foreach(name sheetfix pathtime)
+  configure_file(${CMAKE_SOURCE_DIR}/man/${name}.1.in ${CMAKE_BINARY_DIR}/man/${name}.1 @ONLY)
+  list(APPEND SPT_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${name}.1)
+endforeach()
 find_program(SPT_GZIP gzip)
 if(SPT_GZIP)
   set(compressed "")
   foreach(page ${SPT_MAN_PAGES})
     get_filename_component(name ${page} NAME)
-    set(output ${CMAKE_BINARY_DIR}/man/${name}.gz)
+    set(output ${page}.gz)
     # -n keeps the name and time stamp out, so the same page gives the same bytes.
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
       COMMAND ${SPT_GZIP} -9 -n -c ${page} > ${output}
       DEPENDS ${page}
       COMMENT "Compressing manual page ${name}"
@@ -36,8 +37,8 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
 # The sample characters, so an installed sheetfix has something to open.
-file(GLOB SPT_SAMPLES ${CMAKE_SOURCE_DIR}/examples/*.vok)
-install(FILES ${SPT_SAMPLES} ${CMAKE_SOURCE_DIR}/examples/characters.txt
+install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
+              ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${CMAKE_SOURCE_DIR}/examples/characters.txt
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime/examples)
 
 set(CPACK_GENERATOR DEB)
@@ -71,10 +72,9 @@ endif()
 include(CPack)
 
 # The package test: build the .deb, unpack it into a temporary root and run
-# both programs from there. Only where the Debian tools are at hand, and only
-# once both programs are part of the build.
+# both programs from there. Only where the Debian tools are at hand.
 # Not in the sanitizer build: its binaries are not what a package ships.
-if(SPT_BUILD_TESTS AND NOT SPT_SANITIZE AND TARGET sheetfix AND TARGET pathtime)
+if(SPT_BUILD_TESTS AND NOT SPT_SANITIZE)
   find_program(SPT_DPKG_DEB dpkg-deb)
   if(SPT_DPKG_DEB AND SPT_DPKG_SHLIBDEPS AND CMAKE_CPACK_COMMAND)
     add_test(NAME package.deb_unpacks_and_runs
