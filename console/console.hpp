@@ -60,7 +60,6 @@ class Console {
   // Clock and random numbers.
   float readClock() const;
   void seedRandom(double seed) { random_.seed(seed); }
-  float nextRandom() { return random_.next(); }
   Random& random() { return random_; }
 
   // Template output.

@@ -96,8 +96,6 @@ constexpr std::array<ReverseEntry, 255> kReverse = makeReverse();
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t code) { return kUnicode[code]; }
-
 std::string_view cp437Utf8(std::uint8_t code) {
   return {kUtf8.bytes[code].data(), kUtf8.length[code]};
 }

@@ -7,10 +7,6 @@
 
 namespace console {
 
-// The Unicode code point shown for a screen code (0 shows as a blank, 1..31
-// and 127 as their pictures).
-char32_t cp437ToUnicode(std::uint8_t code);
-
 // The glyph as UTF-8 (1 to 3 bytes; the view is static).
 std::string_view cp437Utf8(std::uint8_t code);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace console {
 
@@ -13,6 +14,11 @@ double roundHalfEven(double x);
 std::int16_t roundToInteger(double x);
 // The same for 32-bit stores; fatal error 6 outside the 32-bit range.
 std::int32_t roundToLong(double x);
+
+// The same two stores for a caller that answers a value out of range itself:
+// nothing instead of the fatal error.
+std::optional<std::int16_t> roundedInteger(double x);
+std::optional<std::int32_t> roundedLong(double x);
 
 // Largest integral value not above x.
 double floorValue(double x);

@@ -1,7 +1,5 @@
 #include "pathtime/dungeon.hpp"
 
-#include <cmath>
-
 #include "console/rounding.hpp"
 
 namespace pathtime {
@@ -40,10 +38,6 @@ bool InNodeGrid(NodePosition p) {
 
 std::int16_t& NodeAt(Dungeon& dungeon, NodePosition p) { return dungeon.nodes[p.column][p.row]; }
 
-std::int16_t ToInteger(float value) {
-  return static_cast<std::int16_t>(console::roundHalfEven(static_cast<double>(value)));
-}
-
 void Fill(Dungeon& dungeon, int x1, int x2, int y1, int y2, std::int16_t code) {
   for (int x = x1; x <= x2; ++x) {
     for (int y = y1; y <= y2; ++y) dungeon.grid[x][y] = code;
@@ -56,17 +50,19 @@ std::int16_t RandomUpTo(console::Random& random, std::int16_t n) {
   // In double the product of a 24-bit draw and a 16-bit n is exact; in
   // single precision it can round up onto the next integer.
   const double u = static_cast<double>(random.next());
-  return static_cast<std::int16_t>(std::floor(u * static_cast<double>(n)) + 1.0);
+  return static_cast<std::int16_t>(console::floorValue(u * static_cast<double>(n)) + 1.0);
 }
 
 void SetWall(Dungeon& dungeon, int column, int row) { dungeon.grid[column][row] = WALL; }
 
 std::int16_t RoomColumnFor(std::int16_t width, std::int16_t draw) {
-  return ToInteger(static_cast<float>(draw) - static_cast<float>(width) / 2.0f + 9.0f);
+  const float column = static_cast<float>(draw) - static_cast<float>(width) / 2.0f + 9.0f;
+  return console::roundToInteger(static_cast<double>(column));
 }
 
 std::int16_t RoomRowFor(std::int16_t height, std::int16_t draw) {
-  return ToInteger(static_cast<float>(draw) - static_cast<float>(height) / 2.0f + 3.0f);
+  const float row = static_cast<float>(draw) - static_cast<float>(height) / 2.0f + 3.0f;
+  return console::roundToInteger(static_cast<double>(row));
 }
 
 std::int16_t FreeNodeCountFor(std::int16_t width, std::int16_t height) {
@@ -75,7 +71,7 @@ std::int16_t FreeNodeCountFor(std::int16_t width, std::int16_t height) {
 }
 
 std::int16_t GrowthThreshold(std::int16_t freeNodeCount) {
-  return ToInteger(static_cast<float>(freeNodeCount) * 0.3f);
+  return console::roundToInteger(static_cast<double>(static_cast<float>(freeNodeCount) * 0.3f));
 }
 
 void GrowFrom(Dungeon& dungeon, console::Random& random) {

@@ -47,13 +47,6 @@ void keepInRange(std::int16_t& value, std::int16_t highest) {
   }
 }
 
-// The value rounded half to even, if it fits [lowest, highest].
-std::optional<double> roundedWithin(float value, double lowest, double highest) {
-  const double rounded = console::roundHalfEven(static_cast<double>(value));
-  if (!(rounded >= lowest && rounded <= highest)) return std::nullopt;
-  return rounded;
-}
-
 CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const StatCommand& command) {
   if (stat.store == StatStore::Text) {
     record.Name = command.valueText;
@@ -67,14 +60,14 @@ CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const Sta
       record.Time = reading.value;
       return CommandOutcome::Applied;
     case StatStore::Long:
-      if (const auto rounded = roundedWithin(reading.value, -2147483648.0, 2147483647.0)) {
-        record.Experience = static_cast<std::int32_t>(*rounded);
+      if (const auto rounded = console::roundedLong(static_cast<double>(reading.value))) {
+        record.Experience = *rounded;
         return CommandOutcome::Applied;
       }
       return CommandOutcome::Overflow;
     case StatStore::Integer:
-      if (const auto rounded = roundedWithin(reading.value, -32768.0, 32767.0)) {
-        record.*stat.field = static_cast<std::int16_t>(*rounded);
+      if (const auto rounded = console::roundedInteger(static_cast<double>(reading.value))) {
+        record.*stat.field = *rounded;
         return CommandOutcome::Applied;
       }
       return CommandOutcome::Overflow;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <optional>
 
 #include "console/errors.hpp"
 
@@ -55,7 +56,7 @@ TEST(RoundingTest, LargeAndSpecialValuesPassThroughRoundHalfEven) {
   EXPECT_TRUE(std::isnan(roundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
-TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBits) {
+TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBitsFatallyOrQuietly) {
   struct Case {
     double x;
     bool overflows;
@@ -73,16 +74,19 @@ TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBits) {
     SCOPED_TRACE(c.x);
     std::int16_t result = 0;
     const int number = fatalNumber([&] { result = roundToInteger(c.x); });
+    const std::optional<std::int16_t> quiet = roundedInteger(c.x);
     if (c.overflows) {
       EXPECT_EQ(number, kOverflow);
+      EXPECT_FALSE(quiet.has_value());
     } else {
       EXPECT_EQ(number, -1);
       EXPECT_EQ(result, c.expected);
+      EXPECT_EQ(quiet, std::optional<std::int16_t>(c.expected));
     }
   }
 }
 
-TEST(RoundingTest, LongStoreOverflowsOutsideThirtyTwoBits) {
+TEST(RoundingTest, LongStoreOverflowsOutsideThirtyTwoBitsFatallyOrQuietly) {
   struct Case {
     double x;
     bool overflows;
@@ -101,11 +105,14 @@ TEST(RoundingTest, LongStoreOverflowsOutsideThirtyTwoBits) {
     SCOPED_TRACE(c.x);
     std::int32_t result = 0;
     const int number = fatalNumber([&] { result = roundToLong(c.x); });
+    const std::optional<std::int32_t> quiet = roundedLong(c.x);
     if (c.overflows) {
       EXPECT_EQ(number, kOverflow);
+      EXPECT_FALSE(quiet.has_value());
     } else {
       EXPECT_EQ(number, -1);
       EXPECT_EQ(result, c.expected);
+      EXPECT_EQ(quiet, std::optional<std::int32_t>(c.expected));
     }
   }
 }
