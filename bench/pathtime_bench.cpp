@@ -71,8 +71,7 @@ void Search(Fixture& f, Sink& sink) {
 
 void BM_PathSearchWithScreenWrites(benchmark::State& state) {
   Fixture& f = Shared(state);
-  pathtime::ConsoleScreen screen(f.console);
-  for (auto _ : state) Search(f, screen);
+  for (auto _ : state) Search(f, f.console);
 }
 BENCHMARK(BM_PathSearchWithScreenWrites)->Arg(0)->Arg(1);
 
@@ -95,13 +94,12 @@ struct CountingSink {
 void BM_ScreenWriteOverhead(benchmark::State& state) {
   Fixture& f = Shared(state);
   NoScreen sink;
-  pathtime::ConsoleScreen screen(f.console);
   constexpr int kBatch = 64;
   std::chrono::nanoseconds with{0}, without{0};
   std::int64_t searches = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kBatch; ++k) Search(f, screen);
+    for (int k = 0; k < kBatch; ++k) Search(f, f.console);
     auto t1 = std::chrono::steady_clock::now();
     for (int k = 0; k < kBatch; ++k) Search(f, sink);
     auto t2 = std::chrono::steady_clock::now();

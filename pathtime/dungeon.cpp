@@ -36,7 +36,15 @@ bool InNodeGrid(NodePosition p) {
   return p.column >= 0 && p.column < kNodeColumns && p.row >= 0 && p.row < kNodeRows;
 }
 
+bool IsInterior(NodePosition p) {
+  return p.column >= 1 && p.column <= kLastInteriorColumn && p.row >= 1 &&
+         p.row <= kLastInteriorRow;
+}
+
 std::int16_t& NodeAt(Dungeon& dungeon, NodePosition p) { return dungeon.nodes[p.column][p.row]; }
+
+// The grid column of node column i, or the grid row of node row j.
+constexpr int GridOf(int node) { return 2 * node + 2; }
 
 void Fill(Dungeon& dungeon, int x1, int x2, int y1, int y2, std::int16_t code) {
   for (int x = x1; x <= x2; ++x) {
@@ -99,10 +107,7 @@ void GrowFrom(Dungeon& dungeon, console::Random& random) {
     d = heading;
     if (random.next() < 0.4f) d = Turn(d, RandomUpTo(random, 3) - 2);
     const NodePosition next = Step(current, d);
-    if (next.column < 1 || next.column > 23 || next.row < 1 || next.row > 8 ||
-        NodeAt(dungeon, next) != 0) {
-      return;
-    }
+    if (!IsInterior(next) || NodeAt(dungeon, next) != 0) return;
     SetWall(dungeon, current.column + next.column + 2, current.row + next.row + 2);
     NodeAt(dungeon, next) = 1;
     --dungeon.freeNodes;
@@ -120,8 +125,8 @@ void GrowWalls(Dungeon& dungeon, console::Random& random) {
   while (threshold < dungeon.freeNodes) {
     NodePosition start;
     do {
-      start.column = RandomUpTo(random, 24);
-      start.row = RandomUpTo(random, 9);
+      start.column = RandomUpTo(random, kLastNodeColumn);
+      start.row = RandomUpTo(random, kLastNodeRow);
     } while (NodeAt(dungeon, start) == 1);
     dungeon.walker = start;
     GrowFrom(dungeon, random);
@@ -134,10 +139,10 @@ void GrowWalls(Dungeon& dungeon, console::Random& random) {
   while (dungeon.freeNodes > 0) {
     do {
       ++p.row;
-      if (p.row == 9) {
+      if (p.row == kLastNodeRow) {
         p.row = 1;
         ++p.column;
-        if (p.column == 24) p.column = 1;
+        if (p.column == kLastNodeColumn) p.column = 1;
       }
     } while (NodeAt(dungeon, p) == 1);
     dungeon.walker = p;
@@ -145,43 +150,66 @@ void GrowWalls(Dungeon& dungeon, console::Random& random) {
   }
 }
 
-void GenerateDungeon(Dungeon& dungeon, console::Random& random) {
-  // Room size; 3 x 2 is too small and both are drawn again.
+namespace {
+
+// W by H node steps; 3 x 2 is too small, and both are drawn again.
+void ChooseRoomSize(Dungeon& dungeon, console::Random& random) {
   dungeon.W = 0;
   while (dungeon.W * dungeon.H < 8) {
     dungeon.W = static_cast<std::int16_t>(RandomUpTo(random, 4) + 2);
     dungeon.H = static_cast<std::int16_t>(RandomUpTo(random, 2) + 1);
   }
+}
+
+// The room's top-left node, column first.
+void PlaceRoom(Dungeon& dungeon, console::Random& random) {
   dungeon.RX = RoomColumnFor(dungeon.W, RandomUpTo(random, 6));
   dungeon.RY = RoomRowFor(dungeon.H, RandomUpTo(random, 3));
+}
 
+// Every post free again.
+void ClearNodes(Dungeon& dungeon) {
   for (auto& column : dungeon.nodes) {
     for (auto& node : column) node = 0;
   }
+}
 
-  Fill(dungeon, 3, 49, 3, 19, FLOOR);
+// Floor everywhere inside the outer wall.
+void LayFloor(Dungeon& dungeon) {
+  Fill(dungeon, GridOf(0) + 1, GridOf(kLastNodeColumn) - 1, GridOf(0) + 1, GridOf(kLastNodeRow) - 1,
+       FLOOR);
+}
 
-  for (int i = 0; i <= 24; ++i) {
+// The closed rectangle through the border posts, every one joined.
+void BuildOuterWalls(Dungeon& dungeon) {
+  for (int i = 0; i <= kLastNodeColumn; ++i) {
     dungeon.nodes[i][0] = 1;
-    SetWall(dungeon, 2 * i + 2, 2);
-    if (i < 24) SetWall(dungeon, 2 * i + 3, 2);
-    dungeon.nodes[i][9] = 1;
-    SetWall(dungeon, 2 * i + 2, 20);
-    if (i < 24) SetWall(dungeon, 2 * i + 3, 20);
+    SetWall(dungeon, GridOf(i), GridOf(0));
+    if (i < kLastNodeColumn) SetWall(dungeon, GridOf(i) + 1, GridOf(0));
+    dungeon.nodes[i][kLastNodeRow] = 1;
+    SetWall(dungeon, GridOf(i), GridOf(kLastNodeRow));
+    if (i < kLastNodeColumn) SetWall(dungeon, GridOf(i) + 1, GridOf(kLastNodeRow));
   }
-  for (int j = 0; j <= 9; ++j) {
+  for (int j = 0; j <= kLastNodeRow; ++j) {
     dungeon.nodes[0][j] = 1;
-    SetWall(dungeon, 2, 2 * j + 2);
-    if (j < 9) SetWall(dungeon, 2, 2 * j + 3);
-    dungeon.nodes[24][j] = 1;
-    SetWall(dungeon, 50, 2 * j + 2);
-    if (j < 9) SetWall(dungeon, 50, 2 * j + 3);
+    SetWall(dungeon, GridOf(0), GridOf(j));
+    if (j < kLastNodeRow) SetWall(dungeon, GridOf(0), GridOf(j) + 1);
+    dungeon.nodes[kLastNodeColumn][j] = 1;
+    SetWall(dungeon, GridOf(kLastNodeColumn), GridOf(j));
+    if (j < kLastNodeRow) SetWall(dungeon, GridOf(kLastNodeColumn), GridOf(j) + 1);
   }
+}
 
-  for (int x = 4; x <= 48; x += 2) {
-    for (int y = 4; y <= 18; y += 2) SetWall(dungeon, x, y);
+// One post on each interior node.
+void RaisePosts(Dungeon& dungeon) {
+  for (int i = 1; i <= kLastInteriorColumn; ++i) {
+    for (int j = 1; j <= kLastInteriorRow; ++j) SetWall(dungeon, GridOf(i), GridOf(j));
   }
+}
 
+// The room's nodes joined, then a solid wall frame with floor
+// inside, which covers the posts within.
+void BuildRoom(Dungeon& dungeon) {
   const int rx = dungeon.RX;
   const int ry = dungeon.RY;
   const int w = dungeon.W;
@@ -189,26 +217,44 @@ void GenerateDungeon(Dungeon& dungeon, console::Random& random) {
   for (int i = rx; i <= rx + w; ++i) {
     for (int j = ry; j <= ry + h; ++j) dungeon.nodes[i][j] = 1;
   }
-  Fill(dungeon, 2 * rx + 2, 2 * (rx + w) + 2, 2 * ry + 2, 2 * (ry + h) + 2, WALL);
-  Fill(dungeon, 2 * rx + 3, 2 * (rx + w) + 1, 2 * ry + 3, 2 * (ry + h) + 1, FLOOR);
+  Fill(dungeon, GridOf(rx), GridOf(rx + w), GridOf(ry), GridOf(ry + h), WALL);
+  Fill(dungeon, GridOf(rx) + 1, GridOf(rx + w) - 1, GridOf(ry) + 1, GridOf(ry + h) - 1, FLOOR);
+}
 
-  GrowWalls(dungeon, random);
-
-  // The door: one segment between two posts of a side drawn at random.
+// The door: one segment between two posts of a side drawn at random.
+void OpenDoor(Dungeon& dungeon, console::Random& random) {
+  const int rx = dungeon.RX;
+  const int ry = dungeon.RY;
+  const int w = dungeon.W;
+  const int h = dungeon.H;
   switch (RandomUpTo(random, 4)) {
-    case 1:
-      dungeon.grid[2 * rx + 2][2 * (ry + RandomUpTo(random, dungeon.H)) + 1] = FLOOR;
+    case 1:  // left
+      dungeon.grid[GridOf(rx)][GridOf(ry + RandomUpTo(random, dungeon.H)) - 1] = FLOOR;
       break;
-    case 2:
-      dungeon.grid[2 * (rx + w) + 2][2 * (ry + RandomUpTo(random, dungeon.H)) + 1] = FLOOR;
+    case 2:  // right
+      dungeon.grid[GridOf(rx + w)][GridOf(ry + RandomUpTo(random, dungeon.H)) - 1] = FLOOR;
       break;
-    case 3:
-      dungeon.grid[2 * (rx + RandomUpTo(random, dungeon.W)) + 1][2 * ry + 2] = FLOOR;
+    case 3:  // top
+      dungeon.grid[GridOf(rx + RandomUpTo(random, dungeon.W)) - 1][GridOf(ry)] = FLOOR;
       break;
-    default:
-      dungeon.grid[2 * (rx + RandomUpTo(random, dungeon.W)) + 1][2 * (ry + h) + 2] = FLOOR;
+    default:  // bottom
+      dungeon.grid[GridOf(rx + RandomUpTo(random, dungeon.W)) - 1][GridOf(ry + h)] = FLOOR;
       break;
   }
+}
+
+}  // namespace
+
+void GenerateDungeon(Dungeon& dungeon, console::Random& random) {
+  ChooseRoomSize(dungeon, random);
+  PlaceRoom(dungeon, random);
+  ClearNodes(dungeon);
+  LayFloor(dungeon);
+  BuildOuterWalls(dungeon);
+  RaisePosts(dungeon);
+  BuildRoom(dungeon);
+  GrowWalls(dungeon, random);
+  OpenDoor(dungeon, random);
 }
 
 }  // namespace pathtime

@@ -17,10 +17,20 @@ inline constexpr std::int16_t FLOOR = 250;  // small middle dot
 
 inline constexpr int kGridColumns = 53;  // dungeon-grid columns 0..52
 inline constexpr int kGridRows = 23;     // dungeon-grid rows 0..22
+// Only columns 1..51 and rows 1..21 are ever shown; the outermost of them
+// stay 0 and show as blanks round the dungeon.
+inline constexpr int kLastShownColumn = 51;
+inline constexpr int kLastShownRow = 21;
+
 inline constexpr int kNodeColumns = 25;  // node columns 0..24
 inline constexpr int kNodeRows = 10;     // node rows 0..9
+// The border nodes' far column and row; column 0 and row 0 are the others.
+inline constexpr int kLastNodeColumn = kNodeColumns - 1;
+inline constexpr int kLastNodeRow = kNodeRows - 1;
 // Interior nodes: node columns 1..23 by node rows 1..8.
-inline constexpr int kInteriorNodes = 184;
+inline constexpr int kLastInteriorColumn = kLastNodeColumn - 1;
+inline constexpr int kLastInteriorRow = kLastNodeRow - 1;
+inline constexpr int kInteriorNodes = kLastInteriorColumn * kLastInteriorRow;  // 184
 
 // Directions of a walk over the node grid.
 enum Direction : std::int16_t { kLeft = 1, kDown = 2, kRight = 3, kUp = 4 };
@@ -77,7 +87,8 @@ void GrowFrom(Dungeon& dungeon, console::Random& random);
 // count falls to the threshold, then a sweep over the node grid.
 void GrowWalls(Dungeon& dungeon, console::Random& random);
 // Builds one dungeon: room size and position, floor, outer walls, posts, the
-// room, the wall growth and the door. Nothing is drawn.
+// room, the wall growth and the door, each step a helper of its own in that
+// order. Nothing is drawn.
 void GenerateDungeon(Dungeon& dungeon, console::Random& random);
 
 }  // namespace pathtime

@@ -8,8 +8,8 @@
 namespace pathtime {
 
 void DrawDungeon(const Dungeon& dungeon, console::Console& console) {
-  for (int x = 1; x <= 51; ++x) {
-    for (int y = 1; y <= 21; ++y) {
+  for (int x = 1; x <= kLastShownColumn; ++x) {
+    for (int y = 1; y <= kLastShownRow; ++y) {
       console.moveCursor(y, x);
       console.printChar(static_cast<std::uint8_t>(dungeon.grid[x][y]));
     }
@@ -33,7 +33,7 @@ void RunPathTime(console::Console& console, Dungeon& dungeon) {
   // Worked out in double and rounded once: across midnight the difference
   // of two readings need not be a single-precision number.
   const auto average = static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) /
-                                          static_cast<double>(30.0f));
+                                          static_cast<double>(kSearches));
   console.setTemplate("Time to do one path-search:#.###");
   console.printFormatted(average);
   console.endOutput(true);

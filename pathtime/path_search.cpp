@@ -4,8 +4,8 @@ namespace pathtime {
 
 std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& random) {
   for (;;) {
-    const int sx = RandomUpTo(random, 51);
-    const int sy = RandomUpTo(random, 21);
+    const int sx = RandomUpTo(random, kLastShownColumn);
+    const int sy = RandomUpTo(random, kLastShownRow);
     if (dungeon.grid[sx][sy] == FLOOR) return {sx, sy};
   }
 }
@@ -13,8 +13,7 @@ std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& rando
 void PathSearch(const Dungeon& dungeon, console::Console& console) {
   const auto [sx, sy] = PickStartCell(dungeon, console.random());
   DistanceMap distance;
-  ConsoleScreen screen(console);
-  PathSearchFrom(dungeon, sx, sy, screen, distance);
+  PathSearchFrom(dungeon, sx, sy, console, distance);
 }
 
 }  // namespace pathtime

@@ -24,13 +24,25 @@ struct DistanceMap {
   std::int16_t cell[kGridColumns][kGridRows];
 };
 
-// Where a search's characters go: the Console in the program, something
-// cheaper in tests and benchmarks.
+// Where a search's characters go: the Console itself in the program,
+// something cheaper in tests and benchmarks.
 template <class S>
 concept ScreenSink = requires(S sink, int position, std::uint8_t code) {
   sink.moveCursor(position, position);
   sink.printChar(code);
 };
+
+// Whether one of the nine cells around (x, y), the cell itself included,
+// holds `steps`. The cell itself holds UNREACHED while it is examined, so it
+// never matches.
+inline bool NeighbourHolds(const DistanceMap& distance, int x, int y, std::int16_t steps) {
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (distance.cell[x + dx][y + dy] == steps) return true;
+    }
+  }
+  return false;
+}
 
 // Searches from floor cell (sx, sy), leaving the step counts in `distance`
 // (which need not be prepared: the search resets it first). Each cell
@@ -50,42 +62,22 @@ void PathSearchFrom(const Dungeon& dungeon, int sx, int sy, Sink& sink, Distance
 
   for (int r = 1; r <= kMaxSteps; ++r) {
     const int x1 = std::max(sx - r, 1);
-    const int x2 = std::min(sx + r, 51);
+    const int x2 = std::min(sx + r, kLastShownColumn);
     const int y1 = std::max(sy - r, 1);
-    const int y2 = std::min(sy + r, 21);
+    const int y2 = std::min(sy + r, kLastShownRow);
     const auto previous = static_cast<std::int16_t>(r - 1);
     const auto label = static_cast<std::uint8_t>(48 + r);
     for (int x = x1; x <= x2; ++x) {
       for (int y = y1; y <= y2; ++y) {
         if (distance.cell[x][y] != UNREACHED || dungeon.grid[x][y] != FLOOR) continue;
-        // The cell itself is among the nine; it holds 100, so it never matches.
-        [&] {
-          for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-              if (distance.cell[x + dx][y + dy] == previous) {
-                distance.cell[x][y] = static_cast<std::int16_t>(r);
-                sink.moveCursor(y, x);
-                sink.printChar(label);
-                return;
-              }
-            }
-          }
-        }();
+        if (!NeighbourHolds(distance, x, y, previous)) continue;
+        distance.cell[x][y] = static_cast<std::int16_t>(r);
+        sink.moveCursor(y, x);
+        sink.printChar(label);
       }
     }
   }
 }
-
-// The program's sink: the console's own cursor move and character output.
-class ConsoleScreen {
- public:
-  explicit ConsoleScreen(console::Console& console) : console_(console) {}
-  void moveCursor(int row, int column) { console_.moveCursor(row, column); }
-  void printChar(std::uint8_t code) { console_.printChar(code); }
-
- private:
-  console::Console& console_;
-};
 
 // Draws a start column with RandomUpTo(51) and row with RandomUpTo(21) until
 // the cell is floor.

@@ -381,6 +381,49 @@ TEST(GenerateDungeonTest, RewritesEveryCellOfAnEarlierDungeon) {
   }
 }
 
+// One dungeon pinned whole, a picture row per screen row 1..21 over columns
+// 1..51 ('#' WALL, '.' FLOOR, blank for 0): a change in the generation shows
+// as the rows that differ.
+TEST(GenerateDungeonTest, FixedGeneratorStateGivesThePinnedDungeon) {
+  const std::array<std::string, 21> picture = {
+      "                                                   ",
+      " ################################################# ",
+      " #.#.........#...........#.#.......#.....#.......# ",
+      " #.#.###.###.###########.#.#.#.#.###.###########.# ",
+      " #.#.#...#.#...#...........#.#.#...#.....#.#.#...# ",
+      " #.#.#.#.#.#.#.#.#########.#######.#.#.#.#.#.#.#.# ",
+      " #.#.#.#.#...#...#.......#.#.......#.#.#.#.#...#.# ",
+      " #.###.#########.#.......#.###.###.#.#.#.#.###.### ",
+      " #.#...#.........#.......#.....#...#.#.#.........# ",
+      " #.#.#.#.#.#.#.#.#.......#.#####.#.#.#.########### ",
+      " #.#.#.#.#.#.#.#.#.............#.#.#.#.#.........# ",
+      " #.#.#.#####.###############.#.#.#.#.#.#####.##### ",
+      " #.#.#.#.....................#.#.#.#.#...........# ",
+      " #.#.#.#.#####################.#.#.#.#.#.#######.# ",
+      " #...#.#.#...#.#.........#.....#.#.#.#.#.......#.# ",
+      " #####.#.#.###.#####.#########.#.#.#######.#####.# ",
+      " #.....#.......#...............#.#.#.......#.#.#.# ",
+      " ###########.#####################.#.###.###.#.#.# ",
+      " #...........................#.......#.....#.....# ",
+      " ################################################# ",
+      "                                                   ",
+  };
+  auto dungeon = std::make_unique<Dungeon>();
+  Random random(123456);
+  GenerateDungeon(*dungeon, random);
+  EXPECT_EQ(std::make_tuple(dungeon->W, dungeon->H, dungeon->RX, dungeon->RY),
+            std::make_tuple(4, 3, 8, 2));
+  EXPECT_EQ(random.state(), 12855819u);
+  for (int y = 1; y <= 21; ++y) {
+    std::string shown;
+    for (int x = 1; x <= 51; ++x) {
+      const std::int16_t code = dungeon->grid[x][y];
+      shown += code == WALL ? '#' : code == FLOOR ? '.' : ' ';
+    }
+    EXPECT_EQ(shown, picture[static_cast<std::size_t>(y - 1)]) << "row " << y;
+  }
+}
+
 // The generation steps written out once more in whole-number arithmetic,
 // with a generator of its own: a draw u = s / 2^24 gives floor(u * n) + 1 as
 // (s * n >> 24) + 1, so a slip in the order or the number of draws, in a

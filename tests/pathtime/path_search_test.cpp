@@ -68,8 +68,7 @@ void ExpectSearchMatchesBreadthFirst(const Dungeon& d, int sx, int sy) {
 
   auto console = MakeConsole();
   auto distance = std::make_unique<DistanceMap>();
-  ConsoleScreen screen(*console);
-  PathSearchFrom(d, sx, sy, screen, *distance);
+  PathSearchFrom(d, sx, sy, *console, *distance);
 
   RecordingSink sink;
   auto again = std::make_unique<DistanceMap>();
@@ -258,8 +257,7 @@ TEST(PathSearchTest, HandMadeGridsGetTheirStepCounts) {
     }
     auto console = MakeConsole();
     auto distance = std::make_unique<DistanceMap>();
-    ConsoleScreen screen(*console);
-    PathSearchFrom(*d, sx, sy, screen, *distance);
+    PathSearchFrom(*d, sx, sy, *console, *distance);
     for (std::size_t row = 0; row < c.expected.size(); ++row) {
       std::string shown = c.picture[row];
       for (std::size_t column = 0; column < shown.size(); ++column) {
