@@ -2,12 +2,15 @@
 // bytes, and what one edit round sends to the terminal.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +130,52 @@ void BM_CopyFileOnDisk(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bench.size);
 }
 BENCHMARK(BM_CopyFileOnDisk)->Arg(16)->Arg(255)->Arg(4096)->UseRealTime();
+
+// Peak memory of a save whose file holds 100 MB past its layout: a child
+// process loads the file as the editor does and saves it, and its peak
+// resident size is the figure. The save streams the kept tail from the old
+// file, so the peak stays near one file's size (the load holds the whole
+// file once); building the whole new content beside the old would double it.
+void BM_SaveWithLargeTailPeakMemory(benchmark::State& state) {
+  constexpr std::size_t kTail = std::size_t{100} << 20;
+  FileBench bench(16);
+  {
+    std::vector<std::uint8_t> bytes = largeFile(16);
+    bytes.resize(bytes.size() + kTail, 0x5A);
+    FileBench::writeWhole(bench.source, bytes);
+  }
+  double peakMegabytes = 0;
+  double idleMegabytes = 0;
+  const auto childPeak = [](const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      body();
+      ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::abort();
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  };
+  for (auto _ : state) {
+    idleMegabytes = childPeak([] {});
+    peakMegabytes = childPeak([&] {
+      CharacterRecord record;
+      {
+        std::vector<std::uint8_t> bytes;
+        sheetfix::InputFile(bench.source).readToEnd(bytes);
+        record = sheetfix::readCharacter(bytes);
+      }
+      sheetfix::saveFile(bench.source, sheetfix::writeCharacter(record));
+    });
+  }
+  state.counters["tail_mb"] = static_cast<double>(kTail >> 20);
+  state.counters["peak_rss_mb"] = peakMegabytes;
+  state.counters["idle_child_rss_mb"] = idleMegabytes;
+}
+BENCHMARK(BM_SaveWithLargeTailPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Renders the screen at every line wait, as the terminal does, and keeps
 // the bytes of each render.

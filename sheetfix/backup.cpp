@@ -1,6 +1,8 @@
 #include "sheetfix/backup.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace sheetfix {
@@ -20,6 +22,41 @@ std::optional<BackupControl> parseBackupControl(std::string_view word) {
     if (word == spelling) return control;
   }
   return std::nullopt;
+}
+
+std::string_view simpleBackupSuffix(std::string_view suffix) {
+  if (suffix.empty() || suffix.find('/') != std::string_view::npos) return "~";
+  return suffix;
+}
+
+namespace {
+
+// N of a numbered backup "baseName.~N~" (N decimal digits, not 0), or 0.
+std::uint64_t backupNumber(std::string_view baseName, std::string_view entry) {
+  if (entry.size() < baseName.size() + 4 || entry.substr(0, baseName.size()) != baseName) return 0;
+  std::string_view rest = entry.substr(baseName.size());
+  if (rest.substr(0, 2) != ".~" || rest.back() != '~') return 0;
+  rest = rest.substr(2, rest.size() - 3);
+  if (rest.empty() || rest.size() > 18 || rest.front() == '0') return 0;
+  std::uint64_t number = 0;
+  for (const char digit : rest) {
+    if (digit < '0' || digit > '9') return 0;
+    number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
+std::string backupName(std::string_view baseName, const BackupPolicy& policy,
+                       const std::vector<std::string>& folderEntries) {
+  std::uint64_t highest = 0;
+  for (const std::string& entry : folderEntries) highest = std::max(highest, backupNumber(baseName, entry));
+  const bool numbered = policy.control == BackupControl::Numbered ||
+                        (policy.control == BackupControl::Existing && highest > 0);
+  std::string name(baseName);
+  if (numbered) return name + ".~" + std::to_string(highest + 1) + "~";
+  return name.append(simpleBackupSuffix(policy.suffix));
 }
 
 }  // namespace sheetfix

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sheetfix {
 
@@ -24,5 +25,17 @@ struct BackupPolicy {
 // The words a user may give for a control: "none"/"off", "numbered"/"t",
 // "existing"/"nil", "simple"/"never". nullopt for any other word.
 std::optional<BackupControl> parseBackupControl(std::string_view word);
+
+// The suffix a simple backup gets: `suffix`, or "~" where it is empty or
+// holds a slash (it could not name a file beside the original).
+std::string_view simpleBackupSuffix(std::string_view suffix);
+
+// The name, in the same folder, under which a save keeps the old content of
+// the file `baseName`: `baseName` plus the suffix, or `baseName` plus
+// ".~N~" with N one past the highest number among the numbered backups in
+// `folderEntries` (the names in that folder). REQUIRES: policy.control is
+// not None.
+std::string backupName(std::string_view baseName, const BackupPolicy& policy,
+                       const std::vector<std::string>& folderEntries);
 
 }  // namespace sheetfix

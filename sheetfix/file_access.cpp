@@ -1,7 +1,9 @@
 #include "sheetfix/file_access.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,34 +12,47 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <random>
+#include <utility>
 
 #include "console/errors.hpp"
-#include "sheetfix/character_file.hpp"
 
 namespace sheetfix {
 namespace {
 
-[[noreturn]] void failWith(int err, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+// Every failure ends here: the errno's error number, and the file it
+// concerns, named as the user knows it.
+[[noreturn]] void failWith(int err, const std::string& /*name*/, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE()) {
   console::raiseFatal(console::errorNumberFromErrno(err), file, line);
 }
 
-int openOrFail(const std::string& name, int flags, mode_t mode = 0666) {
+// open() retried on EINTR; -1 with errno set on failure.
+int openRetrying(const std::string& name, int flags, mode_t mode = 0666) {
   for (;;) {
     const int fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) failWith(errno);
+    if (fd >= 0 || errno != EINTR) return fd;
   }
+}
+
+int openOrFail(const std::string& name, int flags, mode_t mode = 0666) {
+  const int fd = openRetrying(name, flags, mode);
+  if (fd < 0) failWith(errno, name);
+  return fd;
 }
 
 // Closes on scope exit; close() errors matter only where the caller asks.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   int get() const { return fd_; }
   // Closes now; returns 0 or the errno of a failed close.
   int close() {
@@ -51,20 +66,18 @@ class Descriptor {
 };
 
 // Reads until `count` bytes or the end; returns the errno of a failure, or 0.
+// Through a bounded buffer, so `bytes` grows only by what was read.
 int readInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
+  std::uint8_t buffer[1 << 16];
   std::size_t wanted = count;
   while (wanted > 0) {
-    const std::size_t chunk = std::min<std::size_t>(wanted, 1 << 16);
-    const std::size_t start = bytes.size();
-    bytes.resize(start + chunk);
-    const ssize_t got = ::read(fd, bytes.data() + start, chunk);
+    const ssize_t got = ::read(fd, buffer, std::min(wanted, sizeof buffer));
     if (got < 0) {
-      bytes.resize(start);
       if (errno == EINTR) continue;
       return errno;
     }
-    bytes.resize(start + static_cast<std::size_t>(got));
     if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
     wanted -= static_cast<std::size_t>(got);
   }
   return 0;
@@ -84,6 +97,36 @@ int writeAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
     done += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+// Copies everything of `from` from `offset` on to the same offset of `to`,
+// in the kernel where it can, else through a buffer of bounded size, so a
+// large file never sits in memory. Returns the errno of a failure, or 0.
+int copyFrom(int from, int to, off_t offset) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  off_t in = offset;
+  off_t out = offset;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, kChunk, 0);
+    if (copied == 0) return 0;
+    if (copied > 0 || errno == EINTR) continue;
+    // Refused for this pair of files (another file system, an old kernel, a
+    // special file): the buffer does it.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+    return errno;
+  }
+  std::vector<std::uint8_t> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (const int err = writeAt(to, {buffer.data(), static_cast<std::size_t>(got)}, out); err != 0) {
+      return err;
+    }
+    in += got;
+    out += got;
+  }
 }
 
 int syncFile(int fd) {
@@ -153,13 +196,224 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void writeInPlace(const std::string& target, std::span<const std::uint8_t> layout) {
-  Descriptor file(openOrFail(target, O_RDWR | O_CREAT));
+void syncFolder(const std::string& folder) {
+  if (const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY); fd >= 0) {
+    syncFile(fd);
+    ::close(fd);
+  }
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// Temporaries of a save are named ".NAME.saving-XXXXXX" beside the file, and
+// only for the moment before a rename. A save holds a lock on each while it
+// lives; one that nobody holds was left by a save that was killed, and the
+// next save of the same file removes it.
+constexpr std::string_view kTemporaryMark = ".saving-";
+constexpr std::size_t kTemporaryRandom = 6;
+
+std::string temporaryPrefix(const std::string& baseName) {
+  return "." + baseName + std::string(kTemporaryMark);
+}
+
+std::string randomTemporaryName(const std::string& folder, const std::string& baseName) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  std::string name = folder + "/" + temporaryPrefix(baseName);
+  for (std::size_t k = 0; k < kTemporaryRandom; ++k) name += kLetters[pick(random)];
+  return name;
+}
+
+void removeLeftoverTemporaries(const std::string& folder, const std::string& baseName) {
+  const std::string prefix = temporaryPrefix(baseName);
+  for (const std::string& entry : folderEntries(folder)) {
+    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const std::string path = folder + "/" + entry;
+    const Descriptor leftover(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (leftover.get() < 0 || ::fstat(leftover.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::flock(leftover.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+  }
+}
+
+// Gives the open file `fd` the name `path`; returns the errno of a failure,
+// or 0. Through /proc where linking by descriptor needs a privilege.
+int linkDescriptor(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// A new file in a folder, filled before it gets a name. On Linux it has no
+// name at all until name() (a kill meanwhile leaves nothing); where the file
+// system refuses unnamed files it has a temporary name from the start. The
+// temporary name goes when this goes, unless placed.
+class Temporary {
+ public:
+  // nullopt where the folder allows no new file (errno tells why): the
+  // caller writes in place.
+  static std::optional<Temporary> create(const std::string& folder, const std::string& baseName,
+                                         const std::string& shownName) {
+    Temporary made(folder, baseName);
+    int fd = openRetrying(folder, O_TMPFILE | O_RDWR, 0600);
+    if (fd >= 0 && !nameable(fd)) {
+      ::close(fd);
+      fd = -1;
+      errno = EOPNOTSUPP;
+    }
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        made.name_ = randomTemporaryName(folder, baseName);
+        fd = openRetrying(made.name_, O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd < 0) made.name_.clear();
+    }
+    if (fd < 0) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) return std::nullopt;
+      failWith(errno, shownName);
+    }
+    made.file_ = Descriptor(fd);
+    // Marks it as a live save's for removeLeftoverTemporaries.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return made;
+  }
+
+  Temporary(Temporary&& other) noexcept
+      : folder_(std::move(other.folder_)),
+        baseName_(std::move(other.baseName_)),
+        name_(std::exchange(other.name_, {})),
+        file_(std::move(other.file_)) {}
+  Temporary& operator=(Temporary&&) = delete;
+  ~Temporary() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+
+  int fd() const { return file_.get(); }
+
+  // Gives it a temporary name, if it has none yet; errno of a failure, or 0.
+  int name() {
+    if (!name_.empty()) return 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = randomTemporaryName(folder_, baseName_);
+      const int err = linkDescriptor(file_.get(), candidate);
+      if (err == 0) {
+        name_ = std::move(candidate);
+        return 0;
+      }
+      if (err != EEXIST) return err;
+    }
+    return EEXIST;
+  }
+
+  // Puts it under `path`, over whatever has that name; errno of a failure,
+  // or 0. Afterwards the temporary name is gone either way.
+  int placeAs(const std::string& path) {
+    if (const int err = name(); err != 0) return err;
+    const int err = ::rename(name_.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (err == 0) name_.clear();
+    return err;
+  }
+
+ private:
+  Temporary(std::string folder, std::string baseName)
+      : folder_(std::move(folder)), baseName_(std::move(baseName)) {}
+
+  // Whether an unnamed file can get a name later: by descriptor with the
+  // privilege, or through /proc.
+  static bool nameable(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::access(self.c_str(), F_OK) == 0;
+  }
+
+  std::string folder_;
+  std::string baseName_;
+  std::string name_;  // empty while unnamed, and once placed
+  Descriptor file_;
+};
+
+// The file as the save finds it: the name it finally points to, open for
+// reading, and its status.
+struct OldFile {
+  std::string target;
+  std::string folder;
+  Descriptor file;
+  struct stat status {};
+};
+
+// The file a save writes: nullopt where the name leads to no file (gone
+// since the load, or a dangling link).
+std::optional<OldFile> findOldFile(const std::string& name) {
+  std::optional<std::string> target = resolvedTarget(name);
+  if (!target) {
+    if (errno != ENOENT) failWith(errno, name);
+    return std::nullopt;
+  }
+  OldFile old;
+  // O_NONBLOCK: a pipe's open would wait for its other end.
+  old.file = Descriptor(openOrFail(*target, O_RDONLY | O_NONBLOCK));
+  if (::fstat(old.file.get(), &old.status) != 0) failWith(errno, name);
+  old.folder = folderOf(*target);
+  old.target = std::move(*target);
+  return old;
+}
+
+// The one decision that can be made before anything is written: a
+// replacement is possible only for a regular file with a single name (a
+// rename would leave its other names on the old content).
+bool mayReplace(const OldFile& old) { return S_ISREG(old.status.st_mode) && old.status.st_nlink == 1; }
+
+// What became of an attempt to build the replacement.
+enum class Prepared : std::uint8_t { Ready, InPlaceInstead };
+
+// Gives `temporary` the new content (the layout, then the old bytes past
+// it, streamed from the old file) and the old file's owner, group and
+// permission bits. InPlaceInstead where the owner or group cannot be given:
+// someone else's file that the user may write to keeps them only when
+// written in place.
+Prepared fillReplacement(const Temporary& temporary, const OldFile& old,
+                         std::span<const std::uint8_t> layout, const std::string& shownName) {
+  const int fd = temporary.fd();
+  int err = writeAt(fd, layout, 0);
+  if (err == 0 && static_cast<off_t>(layout.size()) < old.status.st_size) {
+    err = copyFrom(old.file.get(), fd, static_cast<off_t>(layout.size()));
+  }
+  if (err == 0) err = syncFile(fd);
+  if (err != 0) failWith(err, shownName);
+  // Owner, then mode, after the writes: both a write and a change of owner
+  // clear the set-user-ID and set-group-ID bits.
+  if (::fchown(fd, old.status.st_uid, old.status.st_gid) != 0) {
+    if (errno == EPERM) return Prepared::InPlaceInstead;
+    failWith(errno, shownName);
+  }
+  if (::fchmod(fd, old.status.st_mode & 07777) != 0) failWith(errno, shownName);
+  return Prepared::Ready;
+}
+
+// Writes `layout` over `path` from byte 0. A failed write puts the
+// overwritten bytes back and truncates to the old size, so the file stays
+// byte-identical.
+void writeInPlace(const std::string& path, std::span<const std::uint8_t> layout,
+                  const std::string& shownName) {
+  Descriptor file(openOrFail(path, O_RDWR | O_CREAT));
   // What the write will cover, kept to put back if it fails half-way.
   std::vector<std::uint8_t> overwritten;
-  if (const int err = readInto(file.get(), overwritten, layout.size()); err != 0) failWith(err);
+  if (const int err = readInto(file.get(), overwritten, layout.size()); err != 0) failWith(err, shownName);
   struct stat before {};
-  if (::fstat(file.get(), &before) != 0) failWith(errno);
+  if (::fstat(file.get(), &before) != 0) failWith(errno, shownName);
 
   int err = writeAt(file.get(), layout, 0);
   if (err == 0) err = syncFile(file.get());
@@ -172,23 +426,69 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> layou
     }
     syncFile(file.get());
   }
-  failWith(err);
+  failWith(err, shownName);
 }
 
-// Gives the temporary file its content and the old file's permissions;
-// returns the errno of a failure, or 0.
-// fillTemporary's answer when the old owner or group cannot be given to the
-// new file: only an in-place write keeps them.
-constexpr int kOwnerNotKept = -1;
+// The backup a save keeps: where, and how it is shown in a report.
+struct BackupPlace {
+  std::string path;
+  std::string shown;
+};
 
-int fillTemporary(int fd, std::span<const std::uint8_t> content, const struct stat& old) {
-  if (const int err = writeAt(fd, content, 0); err != 0) return err;
-  if (const int err = syncFile(fd); err != 0) return err;
-  // Owner, then mode, after the writes: both a write and a change of owner
-  // clear the set-user-ID and set-group-ID bits.
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) return errno == EPERM ? kOwnerNotKept : errno;
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
-  return 0;
+std::optional<BackupPlace> backupPlace(const std::string& name, const OldFile& old,
+                                       const BackupPolicy& policy) {
+  if (policy.control == BackupControl::None) return std::nullopt;
+  const std::string base = baseNameOf(old.target);
+  const std::string backup = backupName(base, policy, folderEntries(old.folder));
+  BackupPlace place{old.folder + "/" + backup, backup};
+  // Shown beside the name as the user gave it, unless that is a link.
+  struct stat link {};
+  if (::lstat(name.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) {
+    const std::size_t slash = name.rfind('/');
+    place.shown = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + backup;
+  } else {
+    place.shown = place.path;
+  }
+  return place;
+}
+
+// The backup as another name of the old file: nothing is copied, and the
+// backup is complete or absent. False where the file system refuses the
+// link, so a copy is needed instead.
+bool linkBackup(const OldFile& old, const BackupPlace& backup) {
+  // Marks the old file as a live save's, for a link under a temporary name.
+  ::flock(old.file.get(), LOCK_SH | LOCK_NB);
+  int err = linkDescriptor(old.file.get(), backup.path);
+  if (err == EEXIST) {
+    // An older backup of that name: replaced in one rename, so it stays
+    // whole until the new one is complete.
+    const std::string temporary = randomTemporaryName(old.folder, baseNameOf(old.target));
+    err = linkDescriptor(old.file.get(), temporary);
+    if (err == 0 && ::rename(temporary.c_str(), backup.path.c_str()) != 0) {
+      err = errno;
+      ::unlink(temporary.c_str());
+    }
+  }
+  if (err == 0) return true;
+  if (err == EPERM || err == EMLINK || err == EXDEV || err == EOPNOTSUPP) return false;
+  failWith(err, backup.shown);
+}
+
+// The backup as a durable copy of the old file, complete before the file
+// is touched.
+void copyBackup(const OldFile& old, const BackupPlace& backup) {
+  std::optional<Temporary> copy = Temporary::create(old.folder, baseNameOf(old.target), backup.shown);
+  if (!copy) failWith(errno, backup.shown);
+  int err = copyFrom(old.file.get(), copy->fd(), 0);
+  if (err == 0) err = syncFile(copy->fd());
+  if (err != 0) failWith(err, backup.shown);
+  // The owner where the user may give it, then the permission bits.
+  if (::fchown(copy->fd(), old.status.st_uid, old.status.st_gid) != 0 && errno != EPERM) {
+    failWith(errno, backup.shown);
+  }
+  if (::fchmod(copy->fd(), old.status.st_mode & 07777) != 0) failWith(errno, backup.shown);
+  if (const int placed = copy->placeAs(backup.path); placed != 0) failWith(placed, backup.shown);
+  syncFolder(old.folder);
 }
 
 }  // namespace
@@ -201,7 +501,7 @@ bool fileHasData(const std::string& name) {
   }
   Descriptor file(openOrFail(name, O_RDONLY | O_NONBLOCK));
   std::vector<std::uint8_t> first;
-  if (const int err = readInto(file.get(), first, 1); err != 0) failWith(err);
+  if (const int err = readInto(file.get(), first, 1); err != 0) failWith(err, name);
   return !first.empty();
 }
 
@@ -214,89 +514,71 @@ void deleteFile(const std::string& name) {
       struct stat file {};
       if (::stat(target->c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0 &&
           ::unlink(target->c_str()) != 0) {
-        failWith(errno);
+        failWith(errno, name);
       }
     }
   }
-  if (::unlink(name.c_str()) != 0) failWith(errno);
+  if (::unlink(name.c_str()) != 0) failWith(errno, name);
 }
 
-InputFile::InputFile(const std::string& name) : fd_(openOrFail(name, O_RDONLY)) {}
+InputFile::InputFile(const std::string& name) : name_(name), fd_(openOrFail(name, O_RDONLY)) {}
 
 InputFile::~InputFile() { ::close(fd_); }
 
 void InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count) {
-  if (const int err = readInto(fd_, bytes, count); err != 0) failWith(err);
+  if (const int err = readInto(fd_, bytes, count); err != 0) failWith(err, name_);
 }
 
-void InputFile::readToEnd(std::vector<std::uint8_t>& bytes) { read(bytes, SIZE_MAX); }
+void InputFile::readToEnd(std::vector<std::uint8_t>& bytes) {
+  // Room for the rest at once: growing by doubling would hold the old and
+  // the new buffer together, up to twice the file.
+  struct stat status {};
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && at >= 0 && status.st_size > at) {
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(status.st_size - at));
+  }
+  read(bytes, SIZE_MAX);
+}
 
-SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layout) {
+SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layout,
+                    const BackupPolicy& backup) {
   const TerminationDeferred deferTermination;
   const FileSizeSignalIgnored ignoreFileSizeSignal;
 
-  const std::optional<std::string> resolved = resolvedTarget(name);
-  if (!resolved) {
-    // Gone since it was loaded (or a dangling link): opening creates it,
-    // through the link, as writing in place always did.
-    if (errno != ENOENT) failWith(errno);
-    writeInPlace(name, layout);
+  std::optional<OldFile> old = findOldFile(name);
+  if (!old) {
+    // Opening creates it, through the link, as writing in place always did;
+    // there is nothing to back up.
+    writeInPlace(name, layout, name);
     return SaveMethod::InPlace;
   }
-  const std::string& target = *resolved;
+  if (S_ISREG(old->status.st_mode)) removeLeftoverTemporaries(old->folder, baseNameOf(old->target));
+  const std::optional<BackupPlace> backupAt = backupPlace(name, *old, backup);
+  if (backupAt && !S_ISREG(old->status.st_mode)) failWith(EINVAL, name);
 
-  std::vector<std::uint8_t> old;
-  struct stat oldStat {};
-  {
-    Descriptor file(openOrFail(target, O_RDONLY));
-    if (::fstat(file.get(), &oldStat) != 0) failWith(errno);
-    if (!S_ISREG(oldStat.st_mode)) {
-      writeInPlace(target, layout);
-      return SaveMethod::InPlace;
+  bool linkedBackup = false;
+  if (mayReplace(*old)) {
+    std::optional<Temporary> replacement = Temporary::create(old->folder, baseNameOf(old->target), name);
+    if (replacement && fillReplacement(*replacement, *old, layout, name) == Prepared::Ready) {
+      if (backupAt) linkedBackup = linkBackup(*old, *backupAt);
+      if (backupAt && !linkedBackup) copyBackup(*old, *backupAt);
+      const int err = replacement->placeAs(old->target);
+      if (err == 0) {
+        // The rename is durable once the folder is synced; a failure here
+        // leaves the new content in place, so it is not reported.
+        syncFolder(old->folder);
+        return SaveMethod::Replaced;
+      }
+      // A folder that lets only a file's owner replace it refuses the
+      // rename; anything else is a failure, with the file untouched.
+      if (err != EPERM && err != EACCES) failWith(err, name);
     }
-    if (oldStat.st_nlink > 1) {
-      // A rename would leave the other names on the old content.
-      file.close();
-      writeInPlace(target, layout);
-      return SaveMethod::InPlace;
-    }
-    if (const int err = readInto(file.get(), old, SIZE_MAX); err != 0) failWith(err);
   }
 
-  std::string temporary = folderOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) {
-      writeInPlace(target, layout);
-      return SaveMethod::InPlace;
-    }
-    failWith(errno);
-  }
-  Descriptor file(fd);
-  const std::vector<std::uint8_t> content = overwrittenContent(layout, old);
-  int err = fillTemporary(fd, content, oldStat);
-  if (err == 0) err = file.close();
-  // Someone else's file that the user may write to keeps its owner only when
-  // written in place; a sticky folder also refuses to let it be replaced.
-  bool inPlaceInstead = err == kOwnerNotKept;
-  if (err == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    err = errno;
-    inPlaceInstead = err == EPERM || err == EACCES;
-  }
-  if (err != 0) {
-    ::unlink(temporary.c_str());
-    if (!inPlaceInstead) failWith(err);
-    writeInPlace(target, layout);
-    return SaveMethod::InPlace;
-  }
-  // The rename itself is durable once the folder is synced; a failure here
-  // leaves the new content in place, so it is not reported.
-  if (const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder >= 0) {
-    syncFile(folder);
-    ::close(folder);
-  }
-  return SaveMethod::Replaced;
+  // In place, with the backup a copy: a link would be changed with the file.
+  if (backupAt) copyBackup(*old, *backupAt);
+  writeInPlace(old->target, layout, name);
+  return SaveMethod::InPlace;
 }
 
 }  // namespace sheetfix

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +281,48 @@ TEST_F(SaveFile, TerminationSignalDuringSavesLeavesAWholeFileAndNoTemporary) {
     EXPECT_TRUE(now == first || now == second);
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
+}
+
+TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
+  // A child saves two contents by turns and is killed at a random moment,
+  // 200 times. SIGKILL cannot be deferred: the file must still be one whole
+  // content, and a temporary named in the moment of the replace must go
+  // with the next save. The tail makes each save long enough to be hit
+  // anywhere.
+  Bytes first = pattern(9000, 3);
+  first.resize(first.size() + 300000, 0x11);
+  const Bytes second = pattern(8000, 5);
+  const Bytes secondWhole = overwritten(second, first);
+  const std::string file = path("HERO.vok");
+  writeBytes(file, first);
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  int leftovers = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (int k = 0;; ++k) saveFile(file, k % 2 == 0 ? second : Bytes(first.begin(), first.begin() + 9000));
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed";
+    const Bytes now = readBytes(file);
+    ASSERT_TRUE(now == first || now == secondWhole);
+    if (entries(folder_.path()).size() > 1) ++leftovers;
+    saveFile(file, Bytes(first.begin(), first.begin() + 9000));
+    ASSERT_EQ(readBytes(file), first);
+    ASSERT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+  ::testing::Test::RecordProperty("leftovers_right_after_kill", leftovers);
+  std::cout << "leftovers right after a kill: " << leftovers << " of 200\n";
 }
 
 TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWhole) {
