@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/ascii.hpp"
 #include "console/clock.hpp"
 #include "console/keys.hpp"
 #include "console/line_editor.hpp"
@@ -83,10 +84,18 @@ constexpr int kUnprintableError = 51;
 
 }  // namespace
 
-Console::Console(std::string programName, std::unique_ptr<Input> input,
+Console::Console(std::string programName, std::unique_ptr<KeySource> keys,
                  std::unique_ptr<Output> output, bool interactive)
     : programName_(std::move(programName)),
-      input_(std::move(input)),
+      keys_(std::make_unique<KeyReader>(std::move(keys))),
+      output_(std::move(output)),
+      interactive_(interactive),
+      clock_(&console::readClock) {}
+
+Console::Console(std::string programName, std::unique_ptr<LineSource> lines,
+                 std::unique_ptr<Output> output, bool interactive)
+    : programName_(std::move(programName)),
+      lines_(std::move(lines)),
       output_(std::move(output)),
       interactive_(interactive),
       clock_(&console::readClock) {}
@@ -96,7 +105,26 @@ Console::~Console() = default;
 void Console::tick() {
   writesSinceTick_ = 0;
   output_->show(screen_, Moment::Busy);
-  input_->poll();
+  if (keys_ == nullptr) return;
+  // Keys typed meanwhile are collected, so that none are lost and Ctrl+C
+  // and Ctrl+Z take effect during long output.
+  keys_->poll();
+  output_->refresh();
+  throwIfBreak();
+}
+
+void Console::throwIfBreak() {
+  if (keys_ != nullptr && keys_->breakPending()) throw BreakRequest();
+}
+
+std::optional<Key> Console::nextKey() {
+  for (;;) {
+    if (std::optional<Key> key = keys_->take()) return key;
+    throwIfBreak();
+    if (keys_->ended()) return std::nullopt;
+    keys_->fill(-1);
+    output_->refresh();
+  }
 }
 
 void Console::countWrites(std::int64_t writes) {
@@ -142,9 +170,9 @@ void Console::newLine() {
 std::optional<std::string> Console::readEditedLine() {
   LineEditor editor;
   Echo echo(screen_);
-  if (!input_->readsKeys()) {
+  if (lines_ != nullptr) {
     output_->show(screen_, Moment::LineWait);
-    const std::optional<std::string> line = input_->readLine();
+    const std::optional<std::string> line = lines_->readLine([this] { output_->refresh(); });
     if (!line) return std::nullopt;
     // A piped line goes through the editor as if typed, so tabs expand and
     // the length limit holds; its bells stay silent.
@@ -163,14 +191,11 @@ std::optional<std::string> Console::readEditedLine() {
   output_->show(screen_, Moment::LineWait);
   for (bool first = true;; first = false) {
     if (!first) output_->show(screen_, Moment::KeyWait);
-    const std::optional<Key> key = input_->readKey();
+    const std::optional<Key> key = nextKey();
     if (!key) return std::nullopt;
-    if (key->kind == KeyKind::Suspend) continue;
-    if (key->kind == KeyKind::CtrlC) throw BreakRequest();
     switch (editor.apply(*key)) {
       case EditResult::Continue: echo.draw(editor.text, editor.cursor); break;
       case EditResult::Bell: output_->bell(); break;
-      case EditResult::Break: throw BreakRequest();
       case EditResult::Done:
         // The line end goes after the whole text, wherever the cursor was.
         echo.draw(editor.text, editor.text.size());
@@ -198,6 +223,34 @@ std::optional<std::string> Console::inputItem(std::string_view prompt, bool supp
   }
 }
 
+std::optional<std::string> parseInputItem(std::string_view line) {
+  std::size_t pos = 0;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\n')) {
+    ++pos;
+  }
+
+  std::string item;
+  if (pos < line.size() && line[pos] == '"') {
+    const std::size_t start = pos + 1;
+    const std::size_t close = line.find('"', start);
+    const std::size_t end = close == std::string_view::npos ? line.size() : close;
+    item.assign(line.substr(start, end - start));
+    pos = close == std::string_view::npos ? line.size() : close + 1;
+  } else {
+    const std::size_t start = pos;
+    const std::size_t comma = line.find(',', start);
+    pos = comma == std::string_view::npos ? line.size() : comma;
+    std::size_t end = pos;
+    // Tabs count as trailing blanks too, as they do when skipped in front.
+    while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    item.assign(line.substr(start, end - start));
+  }
+
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+  if (pos != line.size()) return std::nullopt;
+  return item;
+}
+
 void Console::fatalError(int number, const char* file, int line) { raiseFatal(number, file, line); }
 
 void Console::endProgram(int status) { throw ProgramExit(status); }
@@ -222,15 +275,12 @@ void Console::waitBeforeExit() {
   screen_.newLine();
   screen_.printText("Hit any key to return to system");
   output_->show(screen_, Moment::KeyWait);
-  input_->waitForAnyKey();
+  if (keys_ != nullptr) keys_->awaitAnyKey([this] { output_->refresh(); });
   screen_.newLine();
 }
 
 void Console::writeFatalReport(int number, CodeSite site) {
-  std::string module = programName_;
-  for (char& ch : module) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  std::string module = asciiUpper(programName_);
   if (module.size() < 8) module.resize(8, ' ');
   screen_.newLine();
   screen_.printText(errorText(number));
@@ -244,7 +294,7 @@ void Console::writeFatalReport(int number, CodeSite site) {
 }
 
 void Console::writeBreakReport() {
-  input_->discardTypeAhead();
+  if (keys_ != nullptr) keys_->discard();
   screen_.printText("*Break*");
   waitBeforeExit();
 }
@@ -282,7 +332,15 @@ int Console::run(const std::function<void(Console&)>& body) {
     output_->show(screen_, Moment::End);
   } catch (const std::exception&) {
   }
+  // A screen nobody could see is no success.
+  if (output_->failed() && (status == kExitNormal || status == kExitRefused)) status = kExitFatal;
   return status;
+}
+
+std::vector<std::string> Console::closingNotes() const {
+  std::vector<std::string> notes;
+  if (std::string note = output_->closingNote(); !note.empty()) notes.push_back(std::move(note));
+  return notes;
 }
 
 }  // namespace console

@@ -1,9 +1,10 @@
 // The console layer's operations, one Console per program.
 //
 // A Console owns the screen model, the template state and the random
-// generator, and talks to the world through an Input and an Output.
-// Operations that fail throw FatalError; Console::run turns that (and
-// BreakRequest, ProgramExit) into the report and the exit status.
+// generator, and talks to the world through an Output and either a
+// KeyReader (keys from a KeySource) or a LineSource. Operations that fail
+// throw FatalError; Console::run turns that (and BreakRequest, ProgramExit)
+// into the report and the exit status.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors.hpp"
 #include "format.hpp"
 #include "io.hpp"
+#include "key_reader.hpp"
 #include "random.hpp"
 #include "screen.hpp"
 
@@ -23,10 +26,14 @@ namespace console {
 
 class Console {
  public:
-  // `programName` is shown in the fatal report ("SHEETFIX", "PATHTIME").
-  // `interactive`: input and output are both the terminal, so the fatal
-  // report waits for a key.
-  Console(std::string programName, std::unique_ptr<Input> input,
+  // `programName` as the user types it ("sheetfix"); the fatal report shows
+  // it in capitals. `interactive`: input and output are both the terminal,
+  // so the fatal report waits for a key.
+  // Keys typed one by one (a terminal, a console, a script of keys):
+  Console(std::string programName, std::unique_ptr<KeySource> keys,
+          std::unique_ptr<Output> output, bool interactive = false);
+  // Whole lines (a pipe, a file):
+  Console(std::string programName, std::unique_ptr<LineSource> lines,
           std::unique_ptr<Output> output, bool interactive = false);
   ~Console();
   Console(const Console&) = delete;
@@ -71,6 +78,9 @@ class Console {
   // last frame and returns the exit status: 0 normal end, the ProgramExit
   // status, 2 fatal error, 130 break.
   int run(const std::function<void(Console&)>& body);
+  // Lines for standard error once the terminal is restored, each without
+  // the program's name. Asked after run.
+  std::vector<std::string> closingNotes() const;
 
   const Screen& screen() const { return screen_; }
   Screen& screen() { return screen_; }
@@ -84,13 +94,18 @@ class Console {
   // Adds `writes` screen writes (at least one) toward the next tick.
   void countWrites(std::int64_t writes);
   std::optional<std::string> readEditedLine();
+  // The next key of a line input, waiting for it; nullopt: the keys ended.
+  std::optional<Key> nextKey();
+  // The one place a pending Ctrl+C becomes a break.
+  void throwIfBreak();
   // The "Hit any key" pause that ends a report on an interactive console.
   void waitBeforeExit();
   void writeFatalReport(int number, CodeSite site);
   void writeBreakReport();
 
   std::string programName_;
-  std::unique_ptr<Input> input_;
+  std::unique_ptr<KeyReader> keys_;    // exactly one of keys_ and lines_
+  std::unique_ptr<LineSource> lines_;
   std::unique_ptr<Output> output_;
   bool interactive_;
   Screen screen_;
@@ -99,5 +114,10 @@ class Console {
   std::function<float()> clock_;
   int writesSinceTick_ = 0;
 };
+
+// One string item from an input line (inputItem's rules): nullopt when the
+// line holds more than one item (the caller shows "Redo from start" and asks
+// again).
+std::optional<std::string> parseInputItem(std::string_view line);
 
 }  // namespace console

@@ -1,13 +1,14 @@
 // Where a Console's screen goes and where its input comes from.
 //
-// The terminal implementations live in terminal.hpp; memory ones (for tests
-// and tools) in memory_io.hpp.
+// Keys come from a KeySource through the KeyReader (key_reader.hpp); whole
+// lines (a pipe or a file) from a LineSource. The terminal implementations
+// live in terminal.cpp, memory ones (for tests and tools) in memory_io.hpp.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-
-#include "keys.hpp"
 
 namespace console {
 
@@ -26,25 +27,24 @@ class Output {
   virtual ~Output() = default;
   virtual void show(const Screen& screen, Moment moment) = 0;
   virtual void bell() = 0;
+  // A wait for input was woken (a resize, a resume after a suspend): draw
+  // the last screen again if the terminal needs it.
+  virtual void refresh() {}
+  // The screen could not be shown: the run ends with status 2 even after a
+  // normal end.
+  virtual bool failed() const { return false; }
+  // A line for standard error once the terminal is restored, without the
+  // program's name ("the screen could not be written: Disk full"); empty
+  // when there is nothing to say.
+  virtual std::string closingNote() const { return {}; }
 };
 
-class Input {
+class LineSource {
  public:
-  virtual ~Input() = default;
-  // True: keys come one by one (a terminal); false: whole lines (a pipe or file).
-  virtual bool readsKeys() const = 0;
-  // Next key, waiting for it. nullopt: no more input.
-  virtual std::optional<Key> readKey() = 0;
-  // Next line, without its line end (LF, or CR LF). nullopt: end of input.
-  virtual std::optional<std::string> readLine() = 0;
-  // Called during long output: a terminal input collects typed-ahead keys
-  // so that none are lost and Ctrl+C/Ctrl+Z take effect.
-  virtual void poll() {}
-  // The fatal report's pause: discard waiting keys, then wait for one key
-  // without echo. Only called when input and output are both the terminal.
-  virtual void waitForAnyKey() {}
-  // Drop keys typed ahead (Ctrl+C does this before "*Break*").
-  virtual void discardTypeAhead() {}
+  virtual ~LineSource() = default;
+  // The next line, without its line end (LF, or CR LF); nullopt at the end
+  // of input. `onWake` runs whenever a signal wakes the wait.
+  virtual std::optional<std::string> readLine(const std::function<void()>& onWake) = 0;
 };
 
 }  // namespace console

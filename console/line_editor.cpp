@@ -4,7 +4,6 @@ namespace console {
 namespace {
 
 constexpr char kBlank = ' ';
-constexpr char kTab = '\t';
 constexpr std::size_t kTabWidth = 8;
 
 bool isWordChar(char ch) {
@@ -104,44 +103,15 @@ EditResult LineEditor::apply(const Key& key) {
     case KeyKind::Enter:
       return EditResult::Done;
 
-    case KeyKind::CtrlC:
-      return EditResult::Break;
-
     case KeyKind::Unmappable:
       return EditResult::Bell;
 
+    case KeyKind::CtrlC:
     case KeyKind::Suspend:
+      // Not editing keys: the key reader acts on them before a line sees them.
       return EditResult::Continue;
   }
   return EditResult::Continue;
-}
-
-std::optional<std::string> parseInputItem(std::string_view line) {
-  std::size_t pos = 0;
-  while (pos < line.size() && (line[pos] == kBlank || line[pos] == kTab || line[pos] == '\n')) {
-    ++pos;
-  }
-
-  std::string item;
-  if (pos < line.size() && line[pos] == '"') {
-    const std::size_t start = pos + 1;
-    const std::size_t close = line.find('"', start);
-    const std::size_t end = close == std::string_view::npos ? line.size() : close;
-    item.assign(line.substr(start, end - start));
-    pos = close == std::string_view::npos ? line.size() : close + 1;
-  } else {
-    const std::size_t start = pos;
-    const std::size_t comma = line.find(',', start);
-    pos = comma == std::string_view::npos ? line.size() : comma;
-    std::size_t end = pos;
-    // Tabs count as trailing blanks too, as they do when skipped in front.
-    while (end > start && (line[end - 1] == kBlank || line[end - 1] == kTab)) --end;
-    item.assign(line.substr(start, end - start));
-  }
-
-  while (pos < line.size() && (line[pos] == kBlank || line[pos] == kTab)) ++pos;
-  if (pos != line.size()) return std::nullopt;
-  return item;
 }
 
 }  // namespace console

@@ -4,9 +4,7 @@
 
 namespace console {
 
-std::optional<Key> LineScript::readKey() { return std::nullopt; }
-
-std::optional<std::string> LineScript::readLine() {
+std::optional<std::string> LineScript::readLine(const std::function<void()>& /*onWake*/) {
   if (lines_.empty()) return std::nullopt;
   std::string line = std::move(lines_.front());
   lines_.pop_front();
@@ -32,14 +30,12 @@ std::vector<Key> KeyScript::typed(std::string_view text) {
   return keys;
 }
 
-std::optional<Key> KeyScript::readKey() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
+KeySource::Status KeyScript::read(int /*timeoutMs*/, std::vector<Arrival>& out) {
+  if (keys_.empty()) return Status::Ended;
+  out.emplace_back(keys_.front());
   keys_.pop_front();
-  return key;
+  return Status::Ready;
 }
-
-std::optional<std::string> KeyScript::readLine() { return std::nullopt; }
 
 void FrameRecorder::show(const Screen& screen, Moment moment) {
   if (moment == Moment::LineWait || moment == Moment::End) frames.push_back(textFrame(screen));

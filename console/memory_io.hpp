@@ -4,34 +4,33 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io.hpp"
+#include "key_reader.hpp"
 #include "screen.hpp"
 
 namespace console {
 
 // Whole lines, as from a pipe. After the last line: end of input.
-class LineScript : public Input {
+class LineScript : public LineSource {
  public:
   explicit LineScript(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
-  bool readsKeys() const override { return false; }
-  std::optional<Key> readKey() override;
-  std::optional<std::string> readLine() override;
+  std::optional<std::string> readLine(const std::function<void()>& onWake) override;
 
  private:
   std::deque<std::string> lines_;
 };
 
-// Keys one by one, as from a terminal. After the last key: end of input.
-class KeyScript : public Input {
+// Whole keys one by one, as typed on a keyboard. After the last key: the
+// source has ended.
+class KeyScript : public KeySource {
  public:
   explicit KeyScript(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
   // Plain text typed key by key ('\r' or '\n' is Enter, '\t' Tab, 3 Ctrl+C).
   static std::vector<Key> typed(std::string_view text);
-  bool readsKeys() const override { return true; }
-  std::optional<Key> readKey() override;
-  std::optional<std::string> readLine() override;
+  Status read(int timeoutMs, std::vector<Arrival>& out) override;
 
  private:
   std::deque<Key> keys_;

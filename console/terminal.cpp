@@ -3,7 +3,8 @@
 // Four cases, chosen by isatty on fd 0 and fd 1:
 // - output a terminal: frames from the Renderer, written in one write each;
 //   otherwise a text frame at each line wait and at the end;
-// - input a terminal: raw bytes through the KeyDecoder; otherwise lines.
+// - input a terminal: raw bytes for the KeyReader (TerminalKeys); otherwise
+//   lines (LineInput).
 // Signal handlers only restore the terminal (tcsetattr and write, both
 // async-signal-safe, on state prepared before they were installed) or set a
 // flag that the next frame or key wait looks at.
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,13 +211,16 @@ class TerminalSession {
   }
 
   ~TerminalSession() {
-    restoreAtExit();
+    restore();
     for (const auto& [signal, action] : previous_) sigaction(signal, &action, nullptr);
     gState.outputFd = -1;
   }
 
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The modes saved at start, colours, wrap and cursor; once only.
+  void restore() { restoreAtExit(); }
 
  private:
   void install(int signal, void (*handler)(int), int flags) {
@@ -239,12 +242,6 @@ std::int64_t monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void sleepMs(int ms) {
-  timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
 }
 
 TerminalSize querySize(int fd) {
@@ -271,7 +268,7 @@ class TerminalOutput : public Output {
   void bell() override { bellPending_ = true; }
 
   // A resize or resume while the program waits: draw the last screen again.
-  void refresh() {
+  void refresh() override {
     if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0)) present(*screen_, false);
   }
 
@@ -330,8 +327,12 @@ class TextOutput : public Output {
 
   void bell() override {}
 
-  // The errno of the first write that failed, or 0.
-  int failure() const { return failure_; }
+  bool failed() const override { return failure_ != 0; }
+
+  std::string closingNote() const override {
+    if (failure_ == 0) return {};
+    return "the screen could not be written: " + std::string(errorText(errorNumberFromErrno(failure_)));
+  }
 
  private:
   int fd_;
@@ -343,170 +344,43 @@ class TextOutput : public Output {
 // ---------------------------------------------------------------------------
 // Inputs.
 
-class TerminalInput : public Input {
+// The terminal's raw bytes; the KeyReader decodes them.
+class TerminalKeys : public KeySource {
  public:
-  TerminalInput(int fd, std::function<void()> refresh) : fd_(fd), refresh_(std::move(refresh)), lastByteMs_(monotonicMs()) {}
+  explicit TerminalKeys(int fd) : fd_(fd) {}
 
-  bool readsKeys() const override { return true; }
-
-  std::optional<Key> readKey() override {
-    for (;;) {
-      while (!keys_.empty()) {
-        const Key key = keys_.front();
-        keys_.pop_front();
-        if (key.kind == KeyKind::Suspend) {
-          suspend();
-          continue;
-        }
-        return key;
-      }
-      if (ended_) return std::nullopt;
-      int timeout = -1;
-      if (decoder_.pending()) {
-        const std::int64_t waited = monotonicMs() - lastByteMs_;
-        timeout = static_cast<int>(std::max<std::int64_t>(KeyDecoder::kEscapeTimeoutMs - waited, 0));
-      }
-      const int ready = waitReadable(timeout);
-      if (ready < 0) continue;  // a signal: handled, wait again
-      if (ready == 0) {
-        const std::int64_t waited = monotonicMs() - lastByteMs_;
-        decodeIdle(static_cast<int>(std::max<std::int64_t>(waited, KeyDecoder::kEscapeTimeoutMs)));
-        continue;
-      }
-      readAvailable();
-    }
-  }
-
-  std::optional<std::string> readLine() override {
-    // Keys one by one only; the console never asks a terminal for lines.
-    return std::nullopt;
-  }
-
-  void poll() override {
-    const std::int64_t now = monotonicMs();
-    if (now - lastPollMs_ < kPollIntervalMs) return;
-    lastPollMs_ = now;
-    if (waitReadable(0) > 0) readAvailable();
-    if (decoder_.pending() && now - lastByteMs_ >= KeyDecoder::kEscapeTimeoutMs) {
-      decodeIdle(static_cast<int>(now - lastByteMs_));
-    }
-    // Ctrl+C breaks a long run; Ctrl+Z suspends it; other keys wait.
-    for (auto it = keys_.begin(); it != keys_.end();) {
-      if (it->kind == KeyKind::CtrlC) {
-        keys_.erase(it);
-        throw BreakRequest();
-      }
-      if (it->kind == KeyKind::Suspend) {
-        it = keys_.erase(it);
-        suspend();
-        continue;
-      }
-      ++it;
-    }
-  }
-
-  void waitForAnyKey() override {
-    sleepMs(300);
-    discardTypeAhead();
-    for (;;) {
-      if (ended_) return;
-      if (waitReadable(-1) <= 0) continue;
-      std::uint8_t byte = 0;
-      const ssize_t n = ::read(fd_, &byte, 1);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
-      if (n == 1) {
-        if (byte == 26) {
-          suspend();
-          continue;
-        }
-        // The rest of the key (an arrow's sequence, the other bytes of a
-        // non-ASCII character) is read too, or it would land in the shell.
-        std::vector<Key> ignored;
-        decoder_.feed(byte, KeyDecoder::kEscapeTimeoutMs, ignored);
-        while (decoder_.pending() && waitReadable(KeyDecoder::kEscapeTimeoutMs) > 0) {
-          if (::read(fd_, &byte, 1) != 1) break;
-          decoder_.feed(byte, 0, ignored);
-        }
-        return;
-      }
-    }
-  }
-
-  void discardTypeAhead() override {
-    tcflush(fd_, TCIFLUSH);
-    keys_.clear();
-    decoder_ = KeyDecoder{};
-  }
-
- private:
-  static constexpr std::int64_t kPollIntervalMs = 5;
-
-  // >0 readable, 0 timed out, <0 interrupted by a signal (already handled).
-  int waitReadable(int timeoutMs) {
+  Status read(int timeoutMs, std::vector<Arrival>& out) override {
     pollfd in{fd_, POLLIN, 0};
     const int ready = ::poll(&in, 1, timeoutMs);
-    if (ready < 0) {
-      if (errno != EINTR) ended_ = true;
-      refresh_();
-      return -1;
-    }
-    if (ready > 0 && (in.revents & POLLNVAL) != 0) {
-      ended_ = true;
-      return -1;
-    }
-    if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
-    return ready;
-  }
-
-  void readAvailable() {
+    if (ready < 0) return errno == EINTR ? Status::Interrupted : Status::Ended;
+    if (ready == 0) return Status::TimedOut;
+    if ((in.revents & POLLNVAL) != 0) return Status::Ended;
+    if ((in.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Status::TimedOut;
     std::uint8_t buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-      ended_ = true;  // end of file, or EIO from a terminal that went away
-      return;
-    }
-    if (n < 0) return;
-    const std::int64_t now = monotonicMs();
-    int elapsed = static_cast<int>(std::min<std::int64_t>(now - lastByteMs_, 1 << 20));
-    lastByteMs_ = now;
-    std::vector<Key> decoded;
-    for (ssize_t i = 0; i < n; ++i) {
-      decoder_.feed(buffer[i], elapsed, decoded);
-      elapsed = 0;
-    }
-    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Status::Interrupted;
+    // End of file, or EIO from a terminal that went away.
+    if (n <= 0) return Status::Ended;
+    out.insert(out.end(), buffer, buffer + n);
+    return Status::Ready;
   }
 
-  void decodeIdle(int elapsedMs) {
-    std::vector<Key> decoded;
-    decoder_.idle(elapsedMs, decoded);
-    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
-  }
+  void discard() override { tcflush(fd_, TCIFLUSH); }
 
-  void suspend() {
-    raise(SIGTSTP);  // the handler restores, stops, and re-enters raw mode
-    refresh_();
-  }
+  // The handler restores the terminal, stops, and re-enters raw mode.
+  void suspend() override { raise(SIGTSTP); }
 
+ private:
   int fd_;
-  std::function<void()> refresh_;
-  KeyDecoder decoder_;
-  std::deque<Key> keys_;
-  std::int64_t lastByteMs_;
-  std::int64_t lastPollMs_ = 0;
-  bool ended_ = false;
 };
 
 // Standard input is a file or a pipe: lines end at LF, a CR before the LF
 // belongs to the line end, a last line without LF still counts.
-class LineInput : public Input {
+class LineInput : public LineSource {
  public:
-  LineInput(int fd, std::function<void()> refresh) : fd_(fd), refresh_(std::move(refresh)) {}
+  explicit LineInput(int fd) : fd_(fd) {}
 
-  bool readsKeys() const override { return false; }
-  std::optional<Key> readKey() override { return std::nullopt; }
-
-  std::optional<std::string> readLine() override {
+  std::optional<std::string> readLine(const std::function<void()>& onWake) override {
     for (;;) {
       const std::size_t lineEnd = buffer_.find('\n', scanned_);
       if (lineEnd != std::string::npos) {
@@ -528,7 +402,7 @@ class LineInput : public Input {
       pollfd in{fd_, POLLIN, 0};
       if (::poll(&in, 1, -1) < 0) {
         if (errno != EINTR) ended_ = true;
-        refresh_();
+        onWake();
         continue;
       }
       char chunk[4096];
@@ -536,7 +410,7 @@ class LineInput : public Input {
       if (n > 0) {
         buffer_.append(chunk, static_cast<std::size_t>(n));
       } else if (n < 0 && errno == EINTR) {
-        refresh_();
+        onWake();
       } else {
         ended_ = true;
       }
@@ -545,7 +419,6 @@ class LineInput : public Input {
 
  private:
   int fd_;
-  std::function<void()> refresh_;
   std::string buffer_;
   std::size_t scanned_ = 0;
   bool ended_ = false;
@@ -559,7 +432,7 @@ bool localeIsUtf8() {
 
 }  // namespace
 
-int runOnTerminal(const std::string& programName, const std::function<void(Console&)>& body) {
+int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
   const bool utf8 = localeIsUtf8();
   const bool inputTty = isatty(STDIN_FILENO) == 1;
   const bool outputTty = isatty(STDOUT_FILENO) == 1;
@@ -567,40 +440,29 @@ int runOnTerminal(const std::string& programName, const std::function<void(Conso
   TerminalSession session(inputTty, outputTty, Renderer(utf8).finish());
 
   std::unique_ptr<Output> output;
-  TerminalOutput* terminalOutput = nullptr;
-  TextOutput* textOutput = nullptr;
   if (outputTty) {
-    auto drawn = std::make_unique<TerminalOutput>(STDOUT_FILENO, utf8);
-    terminalOutput = drawn.get();
-    output = std::move(drawn);
+    output = std::make_unique<TerminalOutput>(STDOUT_FILENO, utf8);
   } else {
-    auto text = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
-    textOutput = text.get();
-    output = std::move(text);
+    output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
   }
-  auto refresh = [terminalOutput] {
-    if (terminalOutput != nullptr) terminalOutput->refresh();
-  };
-  std::unique_ptr<Input> input;
+  const std::string name(programName);
+  const bool interactive = inputTty && outputTty;
+  std::unique_ptr<Console> console;
   if (inputTty) {
-    input = std::make_unique<TerminalInput>(STDIN_FILENO, refresh);
+    console = std::make_unique<Console>(name, std::make_unique<TerminalKeys>(STDIN_FILENO), std::move(output),
+                                        interactive);
   } else {
-    input = std::make_unique<LineInput>(STDIN_FILENO, refresh);
+    console = std::make_unique<Console>(name, std::make_unique<LineInput>(STDIN_FILENO), std::move(output),
+                                        interactive);
   }
 
-  Console console(programName, std::move(input), std::move(output), inputTty && outputTty);
-  int status = console.run(body);
-  // A screen nobody could see is no success: say so where it can be seen.
-  if (textOutput != nullptr && textOutput->failure() != 0) {
-    std::string message;
-    for (const char c : programName) {
-      message += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    message += ": the screen could not be written: ";
-    message += errorText(errorNumberFromErrno(textOutput->failure()));
-    message += '\n';
-    writeAllRaw(STDERR_FILENO, message.data(), message.size());
-    if (status == kExitNormal || status == kExitRefused) status = kExitFatal;
+  const int status = console->run(body);
+  // Said where it can be seen, and after the restore, so that it starts on
+  // a line of its own.
+  session.restore();
+  for (const std::string& note : console->closingNotes()) {
+    const std::string line = name + ": " + note + "\n";
+    writeAllRaw(STDERR_FILENO, line.data(), line.size());
   }
   return status;
 }

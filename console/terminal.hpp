@@ -3,20 +3,23 @@
 #pragma once
 
 #include <functional>
-#include <string>
+#include <string_view>
 
 namespace console {
 
 class Console;
 
-// Runs `body` on a Console wired to standard input and output:
+// Runs `body` on a Console named `programName` (as typed: "sheetfix"),
+// wired to standard input and output:
 // - output a terminal: raw mode for the whole run, the screen drawn at the
 //   terminal's top left in frames of changed cells; otherwise a text frame at
 //   each line-input wait and at the end;
 // - input a terminal: keys through the line editor; otherwise lines read
 //   from standard input and echoed as typed.
 // The terminal is restored however the run ends (normal end, fatal error,
-// Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash signal). Returns the exit status.
-int runOnTerminal(const std::string& programName, const std::function<void(Console&)>& body);
+// Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash signal); after that the
+// Console's closing notes go to standard error, one line each, after the
+// program's name. Returns the exit status.
+int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body);
 
 }  // namespace console

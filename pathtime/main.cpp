@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
           console::handleArguments(argc, argv, "pathtime", console::programVersion(), pathtime::kUsage)) {
     return *status;
   }
-  return console::runOnTerminal("PATHTIME",
+  return console::runOnTerminal("pathtime",
                                 [](console::Console& console) { pathtime::RunPathTime(console); });
 }

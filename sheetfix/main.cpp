@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
           console::handleArguments(argc, argv, "sheetfix", console::programVersion(), sheetfix::kUsage)) {
     return *status;
   }
-  return console::runOnTerminal("SHEETFIX", sheetfix::runEditor);
+  return console::runOnTerminal("sheetfix", sheetfix::runEditor);
 }

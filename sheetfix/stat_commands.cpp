@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/ascii.hpp"
 #include "console/rounding.hpp"
 #include "sheetfix/character_sheet.hpp"
 #include "sheetfix/number_reader.hpp"
@@ -85,11 +86,7 @@ StatCommand splitCommand(std::string_view line) {
 }
 
 std::string commandKey(std::string_view keywordText) {
-  std::string key(keywordText.substr(0, 4));
-  for (char& ch : key) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return key;
+  return console::asciiUpper(keywordText.substr(0, 4));
 }
 
 CommandOutcome applyStatCommand(CharacterRecord& record, std::string_view line) {

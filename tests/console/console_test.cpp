@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -40,21 +41,18 @@ int occurrences(const std::string& text, std::string_view part) {
   return count;
 }
 
-// Counts the calls a Console makes on its input beyond reading.
+// Counts the discards a Console's key reader asks of its source.
 class CountingKeys : public KeyScript {
  public:
   using KeyScript::KeyScript;
-  void poll() override { ++polls; }
-  void waitForAnyKey() override {
-    ++waits;
-    if (failWhileWaiting) raiseFatal(kDeviceIoError);
+  Status read(int timeoutMs, std::vector<Arrival>& out) override {
+    if (failWhileReading) raiseFatal(kDeviceIoError);
+    return KeyScript::read(timeoutMs, out);
   }
-  void discardTypeAhead() override { ++discards; }
+  void discard() override { ++discards; }
 
-  int polls = 0;
-  int waits = 0;
   int discards = 0;
-  bool failWhileWaiting = false;
+  bool failWhileReading = false;
 };
 
 // Keeps every moment offered and where the cursor was at each.
@@ -307,9 +305,10 @@ TEST(ConsoleRunTest, ShortProgramNameIsPaddedToEight) {
 }
 
 TEST(ConsoleRunTest, InteractiveFatalReportWaitsForAKey) {
-  Rig<CountingKeys> rig(std::make_unique<CountingKeys>(std::vector<Key>{}), true);
+  Rig<CountingKeys> rig(std::make_unique<CountingKeys>(typed("ab")), true);
   EXPECT_EQ(rig.console->run([](Console& c) { c.fatalError(kIllegalFunctionCall); }), kExitFatal);
-  EXPECT_EQ(rig.input->waits, 1);
+  // The pause drops what was typed ahead; the keys are read to their end.
+  EXPECT_EQ(rig.input->discards, 1);
   EXPECT_TRUE(std::regex_search(textFrame(rig.console->screen()),
                                 std::regex("\nIllegal function call in module TESTPROG at address "
                                            "[0-9A-F:]{9}\n\nHit any key to return to system\n$")));
@@ -318,9 +317,9 @@ TEST(ConsoleRunTest, InteractiveFatalReportWaitsForAKey) {
 
 TEST(ConsoleRunTest, FailureWhileReportingEndsTheRunAnyway) {
   Rig<CountingKeys> rig(std::make_unique<CountingKeys>(std::vector<Key>{}), true);
-  rig.input->failWhileWaiting = true;
+  rig.input->failWhileReading = true;
   EXPECT_EQ(rig.console->run([](Console& c) { c.fatalError(kOverflow); }), kExitFatal);
-  EXPECT_EQ(rig.input->waits, 1);
+  EXPECT_NE(textFrame(rig.console->screen()).find("Hit any key"), std::string::npos);
   EXPECT_EQ(rig.output->frames.size(), 1u);
 }
 
@@ -339,8 +338,8 @@ TEST(ConsoleRunTest, CtrlCDuringKeyInputBreaks) {
     }),
               kExitBreak);
     EXPECT_FALSE(returned);
-    EXPECT_EQ(rig.input->discards, 1);
-    EXPECT_EQ(rig.input->waits, c.interactive ? 1 : 0);
+    // The break drops what was typed ahead, and so does the report's pause.
+    EXPECT_EQ(rig.input->discards, c.interactive ? 2 : 1);
     const std::string frame = textFrame(rig.console->screen());
     EXPECT_EQ(frame.rfind("? ab*Break*", 0), 0u) << frame;
     EXPECT_EQ(occurrences(frame, "Hit any key to return to system"), c.interactive ? 1 : 0);
@@ -387,11 +386,28 @@ TEST(ConsoleTickTest, LongOutputOffersBusyFramesAndPollsInput) {
     EXPECT_EQ(rig.output->count(Moment::Busy), 0);
     c.write(*rig.console);
     EXPECT_EQ(rig.output->count(Moment::Busy), 1);
-    EXPECT_EQ(rig.input->polls, 1);
     for (int i = 0; i < c.repeats; ++i) c.write(*rig.console);
     EXPECT_EQ(rig.output->count(Moment::Busy), 2);
-    EXPECT_EQ(rig.input->polls, 2);
   }
+}
+
+TEST(ConsoleTickTest, CtrlCTypedDuringLongOutputBreaksAtTheNextTick) {
+  Rig<CountingKeys> rig(std::make_unique<CountingKeys>(typed("a\x03")));
+  // The first tick reads the 'a', the next one the Ctrl+C.
+  for (int i = 0; i < 64; ++i) rig.console->printChar('x');
+  EXPECT_NO_THROW(rig.console->printChar('x'));
+  for (int i = 0; i < 62; ++i) rig.console->printChar('x');
+  // Polls come at most every few milliseconds, so a tick may find nothing new.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool broke = false;
+  try {
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (int i = 0; i < 64; ++i) rig.console->printChar('x');
+    }
+  } catch (const BreakRequest&) {
+    broke = true;
+  }
+  EXPECT_TRUE(broke);
 }
 
 TEST(MemoryIoTest, TypedTextMapsControlBytesToKeys) {
@@ -404,14 +420,51 @@ TEST(MemoryIoTest, TypedTextMapsControlBytesToKeys) {
 
 TEST(MemoryIoTest, ScriptsRunOutIntoEndOfInput) {
   LineScript lines({"a", ""});
-  EXPECT_EQ(lines.readKey(), std::nullopt);
-  EXPECT_EQ(lines.readLine(), "a");
-  EXPECT_EQ(lines.readLine(), "");
-  EXPECT_EQ(lines.readLine(), std::nullopt);
-  KeyScript keys(typed("x"));
-  EXPECT_EQ(keys.readLine(), std::nullopt);
-  EXPECT_EQ(keys.readKey(), (Key{KeyKind::Character, 'x'}));
-  EXPECT_EQ(keys.readKey(), std::nullopt);
+  EXPECT_EQ(lines.readLine({}), "a");
+  EXPECT_EQ(lines.readLine({}), "");
+  EXPECT_EQ(lines.readLine({}), std::nullopt);
+  KeyScript keys(typed("xy"));
+  std::vector<Arrival> got;
+  EXPECT_EQ(keys.read(-1, got), KeySource::Status::Ready);
+  EXPECT_EQ(keys.read(0, got), KeySource::Status::Ready);
+  EXPECT_EQ(keys.read(-1, got), KeySource::Status::Ended);
+  const std::vector<Arrival> expected = {Key{KeyKind::Character, 'x'}, Key{KeyKind::Character, 'y'}};
+  EXPECT_EQ(got, expected);
+}
+
+TEST(ParseInputItemTest, OneItemOrRedo) {
+  struct Case {
+    std::string_view line;
+    std::optional<std::string> item;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"    ", ""},
+      {"HERO", "HERO"},
+      {"  HERO  ", "HERO"},
+      {"  name  ", "name"},
+      {"HERO.vok", "HERO.vok"},
+      {"two words", "two words"},
+      {"\t\n  HERO", "HERO"},
+      {"HERO\t ", "HERO"},
+      {"A,B", std::nullopt},
+      {"A,", std::nullopt},
+      {",", std::nullopt},
+      {"  A , B", std::nullopt},
+      {"\"A,B\"", "A,B"},
+      {"  \" A, B \"  ", " A, B "},
+      {"\"A\" x", std::nullopt},
+      {"\"A\",B", std::nullopt},
+      {"\"A\"\"B\"", std::nullopt},
+      {"\"open", "open"},
+      {"\"open, still", "open, still"},
+      {"\"\"", ""},
+      {"a\"b\"", "a\"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(parseInputItem(c.line), c.item);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,46 +187,11 @@ TEST(LineEditorTest, ClearingKeysAndResults) {
       {"ctrl-end at 0", {"abcd", 0, false}, keys({kCtrlEnd}), {"", 0, false}, kGoOn},
       {"enter ends the input as it is", {"abcd", 1, true}, keys({kEnter}), {"abcd", 1, true},
        EditResult::Done},
-      {"ctrl-c breaks", {"abcd", 1, false}, keys({kCtrlC}), {"abcd", 1, false}, EditResult::Break},
+      {"ctrl-c is no editing key", {"abcd", 1, true}, keys({kCtrlC}), {"abcd", 1, true}, kGoOn},
       {"unmappable rings and stores nothing", {"abcd", 1, true}, keys({kUnmappable}), {"abcd", 1, true},
        EditResult::Bell},
-      {"suspend is left to the caller", {"abcd", 1, true}, keys({kSuspend}), {"abcd", 1, true}, kGoOn},
+      {"suspend is no editing key", {"abcd", 1, true}, keys({kSuspend}), {"abcd", 1, true}, kGoOn},
   });
-}
-
-TEST(ParseInputItemTest, OneItemOrRedo) {
-  struct Case {
-    std::string_view line;
-    std::optional<std::string> item;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"    ", ""},
-      {"HERO", "HERO"},
-      {"  HERO  ", "HERO"},
-      {"  name  ", "name"},
-      {"HERO.vok", "HERO.vok"},
-      {"two words", "two words"},
-      {"\t\n  HERO", "HERO"},
-      {"HERO\t ", "HERO"},
-      {"A,B", std::nullopt},
-      {"A,", std::nullopt},
-      {",", std::nullopt},
-      {"  A , B", std::nullopt},
-      {"\"A,B\"", "A,B"},
-      {"  \" A, B \"  ", " A, B "},
-      {"\"A\" x", std::nullopt},
-      {"\"A\",B", std::nullopt},
-      {"\"A\"\"B\"", std::nullopt},
-      {"\"open", "open"},
-      {"\"open, still", "open, still"},
-      {"\"\"", ""},
-      {"a\"b\"", "a\"b\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.line));
-    EXPECT_EQ(parseInputItem(c.line), c.item);
-  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void drawProbe(console::Console& c) {
 }
 
 int runProbe(const std::string& mode) {
-  return console::runOnTerminal("TERMPROBE", [&mode](console::Console& c) {
+  return console::runOnTerminal("termprobe", [&mode](console::Console& c) {
     drawProbe(c);
     if (mode == "fatal") {
       c.moveCursor(0, 1);
