@@ -316,6 +316,7 @@ int Console::run(const std::function<void(Console&)>& body) {
   try {
     body(*this);
   } catch (const FatalError& error) {
+    if (!error.detail().empty()) notes_.push_back(error.detail());
     status = report([&] { writeFatalReport(error.number(), error.site()); }, kExitFatal);
   } catch (const BreakRequest&) {
     status = report([&] { writeBreakReport(); }, kExitBreak);
@@ -338,7 +339,7 @@ int Console::run(const std::function<void(Console&)>& body) {
 }
 
 std::vector<std::string> Console::closingNotes() const {
-  std::vector<std::string> notes;
+  std::vector<std::string> notes = notes_;
   if (std::string note = output_->closingNote(); !note.empty()) notes.push_back(std::move(note));
   return notes;
 }

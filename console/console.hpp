@@ -113,6 +113,7 @@ class Console {
   Random random_;
   std::function<float()> clock_;
   int writesSinceTick_ = 0;
+  std::vector<std::string> notes_;  // for closingNotes
 };
 
 // One string item from an input line (inputItem's rules): nullopt when the

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace console {
 
@@ -77,6 +78,17 @@ const char* FatalError::what() const noexcept {
 
 void raiseFatal(int number, const char* file, int line) {
   throw FatalError(number, CodeSite{file, line});
+}
+
+std::string systemReason(int err) {
+  // The messages stay in the C locale's words: only LC_CTYPE is set.
+  const char* reason = std::strerror(err);
+  return reason != nullptr ? reason : "error " + std::to_string(err);
+}
+
+void raiseFileError(int err, std::string_view name, const char* file, int line) {
+  throw FatalError(errorNumberFromErrno(err), CodeSite{file, line},
+                   std::string(name) + ": " + systemReason(err));
 }
 
 }  // namespace console

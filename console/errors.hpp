@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace console {
 
@@ -54,19 +55,35 @@ std::string codeLocation(CodeSite site);
 
 class FatalError : public std::exception {
  public:
-  FatalError(int number, CodeSite site) : number_(number), site_(site) {}
+  // `detail`: what the screen report cannot say, for one line on standard
+  // error once the terminal is restored, without the program's name
+  // ("D.vok: Is a directory"); empty when there is nothing to add.
+  FatalError(int number, CodeSite site, std::string detail = {})
+      : number_(number), site_(site), detail_(std::move(detail)) {}
   int number() const { return number_; }
   CodeSite site() const { return site_; }
+  const std::string& detail() const { return detail_; }
   const char* what() const noexcept override;
 
  private:
   int number_;
   CodeSite site_;
+  std::string detail_;
 };
 
 // Throws FatalError for `number`, remembering the caller's source position.
 [[noreturn]] void raiseFatal(int number, const char* file = __builtin_FILE(),
                              int line = __builtin_LINE());
+
+// The system's reason for errno `err`, as the system words it ("Is a
+// directory").
+std::string systemReason(int err);
+
+// A system call on the file `name` failed with errno `err`: throws
+// FatalError with the number errorNumberFromErrno gives and the detail
+// "NAME: reason". The screen report is the same as raiseFatal's.
+[[noreturn]] void raiseFileError(int err, std::string_view name,
+                                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Ctrl+C typed during line input.
 class BreakRequest : public std::exception {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -291,6 +292,32 @@ TEST(ConsoleRunTest, EachEndingGivesItsStatusAndReport) {
     EXPECT_EQ(frame.find("Hit any key"), std::string::npos);
     ASSERT_EQ(rig.output->frames.size(), 1u);
     EXPECT_EQ(rig.output->frames.back(), frame);
+  }
+}
+
+TEST(ConsoleRunTest, FileErrorKeepsTheScreenReportAndAddsOneClosingNote) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> body;
+    const char* report;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"a folder in the file's place", [](Console&) { raiseFileError(EISDIR, "D.vok"); },
+       "Path/File access error", {"D.vok: Is a directory"}},
+      {"a missing folder", [](Console&) { raiseFileError(ENOENT, "no/HERO.vok"); }, "File not found",
+       {"no/HERO.vok: No such file or directory"}},
+      {"an error without a file", [](Console& c) { c.fatalError(kOverflow); }, "Overflow", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = withLines({});
+    EXPECT_EQ(rig.console->run(c.body), kExitFatal);
+    EXPECT_TRUE(std::regex_search(
+        textFrame(rig.console->screen()),
+        std::regex(std::string("^\n") + c.report + " in module TESTPROG at address [0-9A-F:]{9}\n$")))
+        << textFrame(rig.console->screen());
+    EXPECT_EQ(rig.console->closingNotes(), c.notes);
   }
 }
 
