@@ -9,10 +9,6 @@
 namespace sheetfix {
 namespace {
 
-constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
-// Word rows are copied whole, so they must hold nothing but their words.
-static_assert(sizeof(Words<12>) == 24 && sizeof(Words<16>) == 32 && sizeof(Words<15>) == 30);
-
 // Takes fields from the file's bytes in order. Past the end every byte
 // reads as zero, which is how a file cut short loads.
 class Reader {
@@ -24,7 +20,7 @@ class Reader {
   void word(std::int16_t& value) {
     std::uint8_t b[2];
     raw(b, 2);
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+    value = decodeWord(b);
   }
 
   void long32(std::int32_t& value) {
@@ -47,13 +43,13 @@ class Reader {
     raw(value.data(), N);
   }
 
+  // The run's bytes first, then each word from them: one bounds check for
+  // the run instead of one per word.
   template <std::size_t N>
   void words(Words<N>& values) {
-    if constexpr (kLittleEndianHost) {
-      raw(values.data(), 2 * N);
-    } else {
-      for (auto& value : values) word(value);
-    }
+    std::array<std::uint8_t, 2 * N> b;
+    raw(b.data(), b.size());
+    for (std::size_t k = 0; k < N; ++k) values[k] = decodeWord(&b[2 * k]);
   }
 
   void string(std::string& text) {
@@ -61,44 +57,20 @@ class Reader {
     word(length);
     if (length < 0) console::raiseFatal(console::kIllegalFunctionCall);
     const auto count = static_cast<std::size_t>(length);
-    if (position_ <= bytes_.size() && count <= bytes_.size() - position_) {
-      // The common case: all there, one copy and no zero fill first.
-      text.assign(reinterpret_cast<const char*>(bytes_.data() + position_), count);
-      position_ += count;
-    } else {
-      text.resize(count);
-      raw(text.data(), count);
-    }
+    const std::span<const std::uint8_t> present = take(count);
+    text.assign(reinterpret_cast<const char*>(present.data()), present.size());
+    text.resize(count);
   }
 
-  // A list's value rows, one after another with no gap in the file and in
-  // the vector alike.
   template <std::size_t N>
   void rows(std::int16_t count, std::vector<Words<N>>& list) {
     list.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if constexpr (kLittleEndianHost) {
-      raw(list.data(), 2 * N * list.size());
-    } else {
-      for (auto& row : list) words(row);
-    }
+    for (auto& row : list) words(row);
   }
 
-  void names(std::int16_t count, NameList& list) {
-    list = NameList();
-    if (count <= 0) return;
-    list.reserve(static_cast<std::size_t>(count), namesBytesAhead(count));
-    for (std::int16_t k = 0; k < count; ++k) {
-      std::int16_t length = 0;
-      word(length);
-      if (length < 0) console::raiseFatal(console::kIllegalFunctionCall);
-      const auto wanted = static_cast<std::size_t>(length);
-      const std::size_t available =
-          position_ < bytes_.size() ? std::min(wanted, bytes_.size() - position_) : 0;
-      const char* start =
-          available > 0 ? reinterpret_cast<const char*>(bytes_.data() + position_) : "";
-      list.append(std::string_view(start, available), wanted);
-      position_ += wanted;
-    }
+  void names(std::int16_t count, std::vector<std::string>& list) {
+    list.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (auto& name : list) string(name);
   }
 
   void fixedTexts(std::array<Text6, kFixedTexts>& texts) {
@@ -112,27 +84,24 @@ class Reader {
   void skippedWords() { position_ += 2 * kSkippedWords; }
 
  private:
-  // The bytes the next `count` names hold, by a look ahead at their lengths.
-  std::size_t namesBytesAhead(std::int16_t count) const {
-    std::size_t total = 0;
-    std::size_t at = position_;
-    for (std::int16_t k = 0; k < count && at + 1 < bytes_.size(); ++k) {
-      const auto length = static_cast<std::int16_t>(
-          static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)));
-      if (length < 0) break;
-      total += static_cast<std::size_t>(length);
-      at += 2 + static_cast<std::size_t>(length);
-    }
-    return total;
+  static std::int16_t decodeWord(const std::uint8_t* b) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
   }
 
-  void raw(void* destination, std::size_t count) {
-    const std::size_t available =
-        position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
-    auto* out = static_cast<std::uint8_t*>(destination);
-    if (available > 0) std::memcpy(out, bytes_.data() + position_, available);
-    if (available < count) std::memset(out + available, 0, count - available);
+  // The next `count` bytes of the file, fewer where it ends early.
+  std::span<const std::uint8_t> take(std::size_t count) {
+    const std::size_t start = std::min(position_, bytes_.size());
+    const std::size_t available = std::min(count, bytes_.size() - start);
     position_ += count;
+    return bytes_.subspan(start, available);
+  }
+
+  // The next `count` bytes, zeros where the file has ended.
+  void raw(void* destination, std::size_t count) {
+    const std::span<const std::uint8_t> present = take(count);
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::copy(present.begin(), present.end(), out);
+    std::fill(out + present.size(), out + count, std::uint8_t{0});
   }
 
   std::span<const std::uint8_t> bytes_;
@@ -159,8 +128,8 @@ class Sizer {
   void rows(std::int16_t, const std::vector<Words<N>>& list) {
     size += 2 * N * list.size();
   }
-  void names(std::int16_t, const NameList& list) {
-    for (std::size_t k = 0; k < list.size(); ++k) size += 2 + list[k].size();
+  void names(std::int16_t, const std::vector<std::string>& list) {
+    for (const auto& name : list) string(name);
   }
   void fixedTexts(const std::array<Text6, kFixedTexts>&) { size += 6 * kFixedTexts; }
   void table10x3BLoaded(const Words<30>&) {}
@@ -178,9 +147,7 @@ class Writer {
   void version(std::int32_t) { long32(kVersion); }
 
   void word(std::int16_t value) {
-    const auto bits = static_cast<std::uint16_t>(value);
-    out_[0] = static_cast<std::uint8_t>(bits & 0xFF);
-    out_[1] = static_cast<std::uint8_t>(bits >> 8);
+    encodeWord(out_, value);
     out_ += 2;
   }
 
@@ -198,11 +165,8 @@ class Writer {
 
   template <std::size_t N>
   void words(const Words<N>& values) {
-    if constexpr (kLittleEndianHost) {
-      raw(values.data(), 2 * N);
-    } else {
-      for (auto value : values) word(value);
-    }
+    for (std::size_t k = 0; k < N; ++k) encodeWord(out_ + 2 * k, values[k]);
+    out_ += 2 * N;
   }
 
   void string(std::string_view text) {
@@ -212,15 +176,11 @@ class Writer {
 
   template <std::size_t N>
   void rows(std::int16_t, const std::vector<Words<N>>& list) {
-    if constexpr (kLittleEndianHost) {
-      raw(list.data(), 2 * N * list.size());
-    } else {
-      for (const auto& row : list) words(row);
-    }
+    for (const auto& row : list) words(row);
   }
 
-  void names(std::int16_t, const NameList& list) {
-    for (std::size_t k = 0; k < list.size(); ++k) string(list[k]);
+  void names(std::int16_t, const std::vector<std::string>& list) {
+    for (const auto& name : list) string(name);
   }
 
   // Entries 36..40 are not kept: each becomes a copy of entry 35.
@@ -238,6 +198,12 @@ class Writer {
   }
 
  private:
+  static void encodeWord(std::uint8_t* out, std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    out[0] = static_cast<std::uint8_t>(bits & 0xFF);
+    out[1] = static_cast<std::uint8_t>(bits >> 8);
+  }
+
   void raw(const void* source, std::size_t count) {
     if (count > 0) std::memcpy(out_, source, count);
     out_ += count;

@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
-#include <initializer_list>
 #include <vector>
 
 namespace sheetfix {
@@ -45,46 +43,6 @@ using Text6 = std::array<std::uint8_t, 6>;
 template <std::size_t N>
 using Words = std::array<std::int16_t, N>;
 
-// The names of one list in one buffer: a full list is two allocations, not
-// one per name, which keeps a load near the cost of copying the file.
-class NameList {
- public:
-  NameList() = default;
-  NameList(std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) push_back(name);
-  }
-
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
-  // REQUIRES: k < size().
-  std::string_view operator[](std::size_t k) const {
-    const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(text_).substr(begin, ends_[k] - begin);
-  }
-  void push_back(std::string_view name) { append(name, name.size()); }
-  // Appends a name of `length` bytes: `available` (at most that long), then
-  // zero bytes for the rest.
-  void append(std::string_view available, std::size_t length) {
-    text_.append(available);
-    text_.append(length - available.size(), '\0');
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-  }
-  void reserve(std::size_t names, std::size_t bytes) {
-    ends_.reserve(names);
-    text_.reserve(bytes);
-  }
-  std::vector<std::string> toVector() const {
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < size(); ++k) names.emplace_back((*this)[k]);
-    return names;
-  }
-  friend bool operator==(const NameList&, const NameList&) = default;
-
- private:
-  std::string text_;
-  std::vector<std::uint32_t> ends_;  // end offset of each name in text_
-};
-
 struct PairEntry {
   std::int16_t first = 0;
   std::int16_t second = 0;
@@ -99,8 +57,8 @@ inline constexpr std::size_t kGridCells = 50 * 20;
 //
 // Invariant (kept by readCharacter, REQUIRED by writeCharacter): each list
 // holds max(count, 0) entries, and listNNames and listNValues have the same
-// size; no string is longer than 32767 bytes. A count of 0 or below is an empty list; the count itself is kept as
-// read and written back unchanged.
+// size; no string is longer than 32767 bytes. A count of 0 or below is an
+// empty list; the count itself is kept as read and written back unchanged.
 struct CharacterRecord {
   std::int32_t version = 0;  // as read; a save always writes kVersion
   std::string Name;
@@ -109,10 +67,10 @@ struct CharacterRecord {
   std::int16_t list2Count = 0;
   std::int16_t list3Count = 0;
   std::int16_t list4Count = 0;
-  NameList list1Names;
-  NameList list2Names;
-  NameList list3Names;
-  NameList list4Names;
+  std::vector<std::string> list1Names;
+  std::vector<std::string> list2Names;
+  std::vector<std::string> list3Names;
+  std::vector<std::string> list4Names;
   std::array<Text6, kFixedTexts> fixedTexts{};
   std::vector<Words<12>> list1Values;
   std::vector<Words<12>> list2Values;

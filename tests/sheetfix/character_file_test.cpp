@@ -81,10 +81,10 @@ TEST(CharacterFile, EveryFieldIsReadFromItsOwnPlace) {
   const CharacterRecord r = readCharacter(built.bytes);
 
   EXPECT_EQ(r.Name, c.name);
-  EXPECT_EQ(r.list1Names.toVector(), c.listNames[0]);
-  EXPECT_EQ(r.list2Names.toVector(), c.listNames[1]);
-  EXPECT_EQ(r.list3Names.toVector(), c.listNames[2]);
-  EXPECT_EQ(r.list4Names.toVector(), c.listNames[3]);
+  EXPECT_EQ(r.list1Names, c.listNames[0]);
+  EXPECT_EQ(r.list2Names, c.listNames[1]);
+  EXPECT_EQ(r.list3Names, c.listNames[2]);
+  EXPECT_EQ(r.list4Names, c.listNames[3]);
   EXPECT_EQ(r.trailerText, c.trailerText);
   for (std::size_t k = 0; k < r.fixedTexts.size(); ++k) {
     std::string expected = c.fixedTexts[k];
