@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
           console::handleArguments(argc, argv, "sheetfix", console::programVersion(), sheetfix::kUsage)) {
     return *status;
   }
-  return console::runOnTerminal("sheetfix", sheetfix::runEditor);
+  return console::runOnTerminal("sheetfix", [](console::Console& c) { sheetfix::runEditor(c); });
 }

@@ -54,11 +54,12 @@ void saveCharacter(console::Console& console, const EditorState& state) {
   console.clearScreen();
   console.moveCursor(7, 10);
   console.printLine("Saving " + state.fileName);
-  saveFile(state.fileName, writeCharacter(state.record));
+  saveFile(state.fileName, writeCharacter(state.record), state.backup);
 }
 
-void runEditor(console::Console& console) {
+void runEditor(console::Console& console, const BackupPolicy& backup) {
   EditorState state;
+  state.backup = backup;
   loadCharacter(console, state);
   editStats(console, state.record);
   state.record.clearedOnSave = 0;

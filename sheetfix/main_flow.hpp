@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "sheetfix/backup.hpp"
 #include "sheetfix/character_file.hpp"
 
 namespace sheetfix {
@@ -13,6 +14,7 @@ namespace sheetfix {
 struct EditorState {
   std::string fileName;  // as typed, with ".vok" appended
   CharacterRecord record;
+  BackupPolicy backup;  // what the save keeps of the file it replaces
 };
 
 // Blue screen, the name prompt at row 4, column 10, the existence and
@@ -25,7 +27,8 @@ void loadCharacter(console::Console& console, EditorState& state);
 // The saving screen, then the record written over the file from byte 0.
 void saveCharacter(console::Console& console, const EditorState& state);
 
-// The whole run: load, edit, clear clearedOnSave, save.
-void runEditor(console::Console& console);
+// The whole run: load, edit, clear clearedOnSave, save, keeping a backup
+// at the save as `backup` says (none by default).
+void runEditor(console::Console& console, const BackupPolicy& backup = {});
 
 }  // namespace sheetfix

@@ -52,9 +52,9 @@ class EditorRun : public ::testing::Test {
  protected:
   // Runs the whole program with `lines` piped in; the first line, if any,
   // is the typed file name.
-  int run(std::vector<std::string> lines) {
+  int run(std::vector<std::string> lines, const BackupPolicy& backup = {}) {
     console_ = testing::pipedConsole(std::move(lines), log_);
-    return console_->run(runEditor);
+    return console_->run([&](console::Console& c) { runEditor(c, backup); });
   }
   const console::Screen& last() const { return log_->last; }
   std::string path(const std::string& name) const { return folder_ / name; }
@@ -253,6 +253,40 @@ TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
   EXPECT_TRUE(testing::exists(path("CAVE.vok")));
   EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
       << textFrame(last());
+}
+
+TEST_F(EditorRun, BackupKeepsTheFileAsLoadedAndOnlyASaveMakesOne) {
+  const Bytes original = fixture::build(hero()).bytes;
+  Bytes negativeLength = original;
+  const std::size_t trailer = fixture::build(hero()).at.at("trailerText");
+  negativeLength[trailer] = 0xFF;
+  negativeLength[trailer + 1] = 0xFF;
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::vector<std::string> lines;
+    int status;
+    bool backedUp;
+  };
+  const Case cases[] = {
+      {"saved", original, {path("HERO"), "dex 25", ""}, console::kExitNormal, true},
+      {"wrong version", Bytes{1, 2, 3, 4, 5}, {path("HERO"), ""}, console::kExitRefused, false},
+      {"fatal while loading", negativeLength, {path("HERO"), ""}, console::kExitFatal, false},
+      {"input ends at the name prompt", original, {}, console::kExitFatal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(path("HERO.vok"), c.file);
+    EXPECT_EQ(run(c.lines, {BackupControl::Simple, ".bak"}), c.status);
+    if (c.backedUp) {
+      EXPECT_EQ(readBytes(path("HERO.vok.bak")), c.file);
+      EXPECT_NE(readBytes(path("HERO.vok")), c.file);
+      ::unlink(path("HERO.vok.bak").c_str());
+    } else {
+      EXPECT_EQ(readBytes(path("HERO.vok")), c.file);
+    }
+    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
 }
 
 }  // namespace
