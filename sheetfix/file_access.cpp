@@ -22,9 +22,9 @@ namespace {
 
 // Every failure ends here: the errno's error number, and the file it
 // concerns, named as the user knows it.
-[[noreturn]] void failWith(int err, const std::string& /*name*/, const char* file = __builtin_FILE(),
+[[noreturn]] void failWith(int err, const std::string& name, const char* file = __builtin_FILE(),
                            int line = __builtin_LINE()) {
-  console::raiseFatal(console::errorNumberFromErrno(err), file, line);
+  console::raiseFileError(err, name, file, line);
 }
 
 // open() retried on EINTR; -1 with errno set on failure.

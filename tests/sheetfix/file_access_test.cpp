@@ -406,5 +406,44 @@ TEST(InputFileRead, ReadsTheFirstBytesThenTheRest) {
   EXPECT_EQ(bytes, content);
 }
 
+TEST(FileErrors, NameTheFileAndTheSystemsReason) {
+  testing::TempFolder folder;
+  ASSERT_EQ(::mkdir((folder / "D.vok").c_str(), 0755), 0);
+  writeBytes(folder / "HERO.vok", pattern(9000, 3));
+  ASSERT_EQ(::mkdir((folder / "HERO.vok~").c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"a folder tested for data", [&] { fileHasData(folder / "D.vok"); },
+       folder / "D.vok: Is a directory"},
+      {"a missing file read", [&] { InputFile file(folder / "GONE.vok"); },
+       folder / "GONE.vok: No such file or directory"},
+      {"a folder saved over", [&] { saveFile(folder / "D.vok", pattern(10, 1)); },
+       folder / "D.vok: Is a directory"},
+      {"a save past the size limit",
+       [&] {
+         const FileSizeLimit limit(4000);
+         saveFile(folder / "HERO.vok", pattern(8000, 1));
+       },
+       folder / "HERO.vok: File too large"},
+      {"a backup with a folder in its place",
+       [&] { saveFile(folder / "HERO.vok", pattern(8000, 1), {BackupControl::Simple, "~"}); },
+       folder / "HERO.vok~: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string detail;
+    try {
+      c.action();
+    } catch (const console::FatalError& error) {
+      detail = error.detail();
+    }
+    EXPECT_EQ(detail, c.detail);
+  }
+}
+
 }  // namespace
 }  // namespace sheetfix

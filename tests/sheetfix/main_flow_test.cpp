@@ -253,6 +253,7 @@ TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
   EXPECT_TRUE(testing::exists(path("CAVE.vok")));
   EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
       << textFrame(last());
+  EXPECT_EQ(console_->closingNotes(), std::vector<std::string>{path("CAVE.vok") + ": Is a directory"});
 }
 
 TEST_F(EditorRun, BackupKeepsTheFileAsLoadedAndOnlyASaveMakesOne) {
