@@ -1,18 +1,28 @@
-// Frames of changed cells for an ANSI terminal.
+// Frames of changed cells for an ANSI terminal, in the dialect its
+// capabilities allow.
 //
-// Escape sequences sent, and nothing else:
-//   ESC [ 0 m         reset colours (start, before a clear, finish)
+// Escape sequences sent, and nothing else (each only where the
+// capabilities have it):
 //   ESC [ ? 7 l       auto-wrap off, so column 80 never wraps or scrolls (start)
 //   ESC [ ? 7 h       auto-wrap on again (finish)
 //   ESC [ ? 25 h      cursor shown (finish)
-//   ESC [ H           cursor home
-//   ESC [ 2 J         clear the terminal (start, and a repaint after a resize
-//                     or a resume)
-//   ESC [ r ; c H     move to row r, column c
+//   ESC [ 0 m         reset colours (a repaint without bce, finish)
+//   ESC [ r ; c H     move to row r, column c (a 1 is left out: ESC [ H,
+//                     ESC [ r H, ESC [ ; c H)
 //   ESC [ c G         move to column c of the current row
-//   CR                move to column 1 of the current row
+//   ESC [ r d         move to row r, same column
+//   ESC [ n C         n columns right (ESC [ C for one)
+//   ESC [ n D         n columns left
+//   CR, LF, BS        column 1; one row down (after CR, or from column 1,
+//                     so a terminal that turns LF into CR LF agrees); one left
+//   ESC [ 2 J         erase the display: in the background just set where the
+//                     terminal has bce, else in its default colours before a
+//                     repaint that writes every cell
+//   ESC [ K           erase to the end of the row (bce): a row's trailing blanks
+//   ESC [ n X         erase n cells from the cursor (bce): blanks inside a row
 //   ESC [ p ; ... m   colours, parameters below
-// and the glyphs as UTF-8 (or ASCII stand-ins).
+// and the glyphs as UTF-8 (or ASCII stand-ins). Never REP (ESC [ n b):
+// terminals that claim it often lack it or repeat only ASCII.
 //
 // Colours. The text-mode palette orders its colours blue-green-red, the SGR
 // codes red-green-blue, so they map by meaning, not by number:
@@ -27,9 +37,15 @@
 //   6          brown          33       93 yellow           43
 //   7          white          37       97 bright white     47
 //
-// Blink (attribute bit 7) is SGR 5, its end SGR 25. A full colour change
-// starts with 0 ("0;5;93;44" is blinking yellow on blue); a change from a
-// known attribute may send only the parts that differ ("93" or "25;44").
+// With 8 colours a bright foreground is bold (1, ended by 22) plus 30-37;
+// with none, only blink is sent. Blink (attribute bit 7) is 5, its end 25.
+// A full change starts with 0 ("0;5;93;44" is blinking yellow on blue); a
+// change from a known attribute may send only the parts that differ ("93",
+// "25;44"). A terminal without 22 and 25 gets a full change instead.
+//
+// Blanks (codes 0, 32 and 255) show only their background, so a blank is
+// compared by its background alone and is written as a space in whatever
+// foreground is set.
 //
 // Cursor. After a glyph the terminal's cursor is one column right; after the
 // terminal's last column its column is taken as unknown (auto-wrap is off,
@@ -38,216 +54,404 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "cp437.hpp"
 
 namespace console {
 namespace {
 
-constexpr std::array<int, 8> kForeground = {30, 34, 32, 36, 31, 35, 33, 37};
-constexpr std::array<int, 8> kBrightForeground = {90, 94, 92, 96, 91, 95, 93, 97};
-constexpr std::array<int, 8> kBackground = {40, 44, 42, 46, 41, 45, 43, 47};
+constexpr std::array<int, 8> kColourOrder = {0, 4, 2, 6, 1, 5, 3, 7};  // text mode to SGR
+constexpr int kMaxRewrite = 16;  // cells rewritten instead of a move, at most
 
-int foregroundCode(std::uint8_t attribute) {
-  const int colour = attribute & 15;
-  return colour < 8 ? kForeground[static_cast<std::size_t>(colour)]
-                    : kBrightForeground[static_cast<std::size_t>(colour - 8)];
+bool isBlank(std::uint8_t code) { return code == 0 || code == kBlank || code == 255; }
+bool blinks(int attribute) { return (attribute & 0x80) != 0; }
+bool bright(int attribute) { return (attribute & 8) != 0; }
+int background(int attribute) { return attribute & 0x70; }
+
+int foregroundCode(const Capabilities& capabilities, int attribute) {
+  const int colour = kColourOrder[static_cast<std::size_t>(attribute & 7)];
+  return (capabilities.colours >= 16 && bright(attribute) ? 90 : 30) + colour;
 }
 
-int backgroundCode(std::uint8_t attribute) {
-  return kBackground[static_cast<std::size_t>((attribute >> 4) & 7)];
+int backgroundCode(int attribute) { return 40 + kColourOrder[static_cast<std::size_t>((attribute >> 4) & 7)]; }
+
+bool boldForBright(const Capabilities& capabilities) { return capabilities.colours == 8 && capabilities.bold; }
+
+void addParameter(std::string& params, int code) {
+  if (!params.empty()) params += ';';
+  params += std::to_string(code);
 }
 
-bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
-
-int digitCount(int n) {
-  int digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
+std::string fullSgr(const Capabilities& capabilities, int attribute) {
+  std::string params = "0";
+  if (boldForBright(capabilities) && bright(attribute)) addParameter(params, 1);
+  if (blinks(attribute)) addParameter(params, 5);
+  if (capabilities.colours > 0) {
+    addParameter(params, foregroundCode(capabilities, attribute));
+    addParameter(params, backgroundCode(attribute));
   }
-  return digits;
-}
-
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
-
-void appendCup(std::string& out, int row, int column) {
-  if (row == 1 && column == 1) {
-    out += "\x1b[H";
-    return;
-  }
-  out += "\x1b[";
-  appendNumber(out, row);
-  out += ';';
-  appendNumber(out, column);
-  out += 'H';
-}
-
-std::size_t cupLength(int row, int column) {
-  if (row == 1 && column == 1) return 3;
-  return static_cast<std::size_t>(4 + digitCount(row) + digitCount(column));
-}
-
-std::size_t chaLength(int column) {
-  if (column == 1) return 1;  // CR
-  return static_cast<std::size_t>(3 + digitCount(column));
-}
-
-void appendCha(std::string& out, int column) {
-  if (column == 1) {
-    out += '\r';
-    return;
-  }
-  out += "\x1b[";
-  appendNumber(out, column);
-  out += 'G';
-}
-
-// The parameters that turn `from` into `to`, without a reset.
-std::string sgrChange(std::uint8_t from, std::uint8_t to) {
-  std::string params;
-  auto add = [&params](int code) {
-    if (!params.empty()) params += ';';
-    params += std::to_string(code);
-  };
-  if (blinks(from) != blinks(to)) add(blinks(to) ? 5 : 25);
-  if ((from & 15) != (to & 15)) add(foregroundCode(to));
-  if (((from >> 4) & 7) != ((to >> 4) & 7)) add(backgroundCode(to));
   return params;
+}
+
+// The parameters that turn `from` into `to` without a reset, if the
+// terminal can end what must end.
+std::optional<std::string> deltaSgr(const Capabilities& capabilities, int from, int to) {
+  std::string params;
+  if (blinks(from) != blinks(to)) {
+    if (!blinks(to) && !capabilities.partialResets) return std::nullopt;
+    addParameter(params, blinks(to) ? 5 : 25);
+  }
+  if (boldForBright(capabilities) && bright(from) != bright(to)) {
+    if (!bright(to) && !capabilities.partialResets) return std::nullopt;
+    addParameter(params, bright(to) ? 1 : 22);
+  }
+  if (capabilities.colours > 0) {
+    const int foregroundMask = capabilities.colours >= 16 ? 15 : 7;
+    if ((from & foregroundMask) != (to & foregroundMask)) addParameter(params, foregroundCode(capabilities, to));
+    if (background(from) != background(to)) addParameter(params, backgroundCode(to));
+  }
+  return params;
+}
+
+// The shortest SGR sequence from `from` (-1: unknown) to `to`.
+std::string sgrSequence(const Capabilities& capabilities, int from, int to) {
+  if (from == to) return {};
+  std::string params = fullSgr(capabilities, to);
+  if (from >= 0) {
+    const auto delta = deltaSgr(capabilities, from, to);
+    if (delta && delta->size() <= params.size()) params = *delta;
+  }
+  return "\x1b[" + params + "m";
+}
+
+// CSI sequences with one number, left out where it is the default 1.
+std::string csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+  return out;
+}
+
+std::string cup(int row, int column) {
+  std::string out = "\x1b[";
+  if (row != 1) out += std::to_string(row);
+  if (column != 1) {
+    out += ';';
+    out += std::to_string(column);
+  }
+  out += 'H';
+  return out;
 }
 
 }  // namespace
 
-std::string sgrFor(std::uint8_t attribute) {
-  std::string params = "0;";
-  if (blinks(attribute)) params += "5;";
-  params += std::to_string(foregroundCode(attribute));
-  params += ';';
-  params += std::to_string(backgroundCode(attribute));
-  return params;
-}
+std::string sgrFor(std::uint8_t attribute) { return fullSgr(Capabilities{}, attribute); }
 
-Renderer::Renderer(bool utf8) : utf8_(utf8) {}
+Renderer::Renderer(bool utf8) : Renderer(Capabilities{}, utf8) {}
+
+Renderer::Renderer(const Capabilities& capabilities, bool utf8) : capabilities_(capabilities), utf8_(utf8) {}
 
 std::string Renderer::start() {
-  // The terminal is blank now: the first frame paints every cell without
-  // clearing again. A size of -1 marks "cleared, nothing drawn yet".
-  valid_ = false;
-  lastSize_ = TerminalSize{-1, -1};
-  sentAttribute_ = -1;
-  cursorRow_ = 1;
-  cursorColumn_ = 1;
-  return "\x1b[0m\x1b[?7l\x1b[H\x1b[2J";
+  invalidate();
+  return capabilities_.cursorAddressing ? "\x1b[?7l" : "";
 }
 
 void Renderer::invalidate() {
   valid_ = false;
-  sentAttribute_ = -1;
-  cursorRow_ = 0;
-  cursorColumn_ = 0;
+  state_.attribute = -1;
+  state_.row = 0;
+  state_.column = 0;
 }
 
-std::string Renderer::finish() const { return "\x1b[0m\x1b[?7h\x1b[?25h"; }
+std::string Renderer::finish() const {
+  return capabilities_.cursorAddressing ? "\x1b[0m\x1b[?7h\x1b[?25h" : "";
+}
+
+std::uint8_t Renderer::visible(std::uint8_t attribute) const {
+  int shown = attribute & 0x7f;
+  if (capabilities_.blink) shown |= attribute & 0x80;
+  if (capabilities_.colours == 0) shown &= 0x80;
+  if (capabilities_.colours == 8 && !capabilities_.bold) shown &= ~8;
+  return static_cast<std::uint8_t>(shown);
+}
+
+Cell Renderer::look(Cell cell) const {
+  const std::uint8_t attribute = visible(cell.attribute);
+  if (isBlank(cell.code)) return Cell{kBlank, static_cast<std::uint8_t>(background(attribute))};
+  return Cell{cell.code, attribute};
+}
+
+std::size_t Renderer::glyphLength(std::uint8_t code) const {
+  return utf8_ ? cp437Utf8(code).size() : std::size_t{1};
+}
+
+void Renderer::appendGlyph(std::string& out, std::uint8_t code) const {
+  if (isBlank(code)) {
+    out += ' ';
+  } else if (utf8_) {
+    out += cp437Utf8(code);
+  } else {
+    out += cp437Ascii(code);
+  }
+}
 
 void Renderer::render(const Screen& screen, TerminalSize size, std::string& out) {
-  const bool justStarted = lastSize_.rows < 0;
+  if (!capabilities_.cursorAddressing) {
+    if (textFrames_++ > 0) out += "\f\n";
+    out += textFrame(screen, utf8_);
+    return;
+  }
+  size_ = size;
+  rows_ = std::clamp(size.rows, 0, kRows);
+  columns_ = std::clamp(size.columns, 0, kColumns);
+  int changed = 0;
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      wanted_[index(row, column)] = look(screen.at(row, column));
+      if (needed(row, column)) ++changed;
+    }
+  }
+  const bool erasable = capabilities_.eraseDisplay && (capabilities_.backColourErase || capabilities_.colours == 0);
   const bool repaint = !valid_ || size.rows != lastSize_.rows || size.columns != lastSize_.columns;
-  if (repaint && !justStarted) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    sentAttribute_ = -1;
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-  }
-  const int rows = std::clamp(size.rows, 0, kRows);
-  const int columns = std::clamp(size.columns, 0, kColumns);
-
-  auto glyphLength = [this](std::uint8_t code) { return utf8_ ? cp437Utf8(code).size() : std::size_t{1}; };
-  auto appendGlyph = [this, &out](std::uint8_t code) {
-    if (utf8_) {
-      out += cp437Utf8(code);
-    } else {
-      out += cp437Ascii(code);
+  std::string frame;
+  if (repaint && erasable) {
+    eraseDisplay(frame);
+    paint(frame);
+  } else if (repaint) {
+    // Erasures leave default colours here: clear what lies outside the
+    // screen, then write every cell.
+    if (capabilities_.eraseDisplay) {
+      frame += "\x1b[0m\x1b[H\x1b[2J";
+      state_.row = 1;
+      state_.column = 1;
     }
-  };
-  auto sentAt = [this](int row, int column) -> Cell& {
-    return sent_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
-  };
-
-  // Brings the terminal's cursor to row, column by the shortest means.
-  auto moveTo = [&](int row, int column) {
-    if (cursorRow_ == row && cursorColumn_ == column) return;
-    std::size_t best = cupLength(row, column);
-    enum class Way { Cup, Cha, Rewrite } way = Way::Cup;
-    if (cursorRow_ == row) {
-      if (chaLength(column) < best) {
-        best = chaLength(column);
-        way = Way::Cha;
-      }
-      // Up to three cells the terminal already shows, in the colour last
-      // sent, can be written again instead of a move.
-      const int gap = column - cursorColumn_;
-      if (cursorColumn_ > 0 && gap > 0 && gap <= 3 && sentAttribute_ >= 0) {
-        std::size_t length = 0;
-        bool usable = true;
-        for (int c = cursorColumn_; c < column && usable; ++c) {
-          const Cell& shown = sentAt(row, c);
-          usable = shown == screen.at(row, c) && shown.attribute == sentAttribute_;
-          length += glyphLength(shown.code);
-        }
-        if (usable && length < best) way = Way::Rewrite;
-      }
-    }
-    switch (way) {
-      case Way::Cup:
-        appendCup(out, row, column);
-        break;
-      case Way::Cha:
-        appendCha(out, column);
-        break;
-      case Way::Rewrite:
-        for (int c = cursorColumn_; c < column; ++c) appendGlyph(sentAt(row, c).code);
-        break;
-    }
-    cursorRow_ = row;
-    cursorColumn_ = column;
-  };
-
-  auto setAttribute = [&](std::uint8_t attribute) {
-    if (sentAttribute_ == attribute) return;
-    const std::string full = sgrFor(attribute);
-    std::string params = full;
-    if (sentAttribute_ >= 0) {
-      const std::string change = sgrChange(static_cast<std::uint8_t>(sentAttribute_), attribute);
-      if (change.size() < full.size()) params = change;
-    }
-    out += "\x1b[";
-    out += params;
-    out += 'm';
-    sentAttribute_ = attribute;
-  };
-
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const Cell& cell = screen.at(row, column);
-      Cell& shown = sentAt(row, column);
-      if (!repaint && shown == cell) continue;
-      moveTo(row, column);
-      setAttribute(cell.attribute);
-      appendGlyph(cell.code);
-      shown = cell;
-      if (column >= size.columns) {
-        cursorColumn_ = 0;
+    state_.attribute = -1;
+    state_.shown.fill(Cell{0, 0});  // a look no cell has
+    paint(frame);
+  } else {
+    const State before = state_;
+    paint(frame);
+    // A frame that changes much (a cleared screen) may cost less as an
+    // erased display and the cells that differ from it.
+    if (erasable && changed * 4 >= rows_ * columns_) {
+      const State diffed = state_;
+      state_ = before;
+      std::string erased;
+      eraseDisplay(erased);
+      paint(erased);
+      if (erased.size() < frame.size()) {
+        frame = std::move(erased);
       } else {
-        cursorColumn_ = column + 1;
+        state_ = diffed;
       }
     }
   }
-
-  if (rows > 0 && columns > 0) {
-    moveTo(std::min(screen.cursorRow(), rows), std::min(screen.cursorColumn(), columns));
+  if (rows_ > 0 && columns_ > 0) {
+    moveTo(frame, std::min(screen.cursorRow(), rows_), std::min(screen.cursorColumn(), columns_));
   }
+  out += frame;
   valid_ = true;
   lastSize_ = size;
+}
+
+void Renderer::eraseDisplay(std::string& out) {
+  std::array<int, 8> blanks{};
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const Cell& cell = wanted_[index(row, column)];
+      if (cell.code == kBlank) ++blanks[static_cast<std::size_t>(cell.attribute >> 4)];
+    }
+  }
+  const auto most = static_cast<std::uint8_t>((std::max_element(blanks.begin(), blanks.end()) - blanks.begin()) << 4);
+  state_.shown.fill(Cell{kBlank, most});
+  setAttribute(out, blankAttribute(most, 1, 1));
+  out += "\x1b[2J";
+}
+
+// Rows top to bottom, each left to right: a run of changed glyphs is a move,
+// then per cell its attribute and glyph; a run of changed blanks is erased
+// or written, whichever costs less.
+void Renderer::paint(std::string& out) {
+  for (int row = 1; row <= rows_; ++row) {
+    int column = 1;
+    while (column <= columns_) {
+      if (!needed(row, column)) {
+        ++column;
+      } else if (wanted_[index(row, column)].code == kBlank) {
+        blankRun(out, row, column);
+        ++column;
+      } else {
+        int last = column;
+        while (last < columns_ && needed(row, last + 1) && wanted_[index(row, last + 1)].code != kBlank) ++last;
+        glyphRun(out, row, column, last);
+        column = last + 1;
+      }
+    }
+  }
+}
+
+void Renderer::glyphRun(std::string& out, int row, int first, int last) {
+  moveTo(out, row, first);
+  for (int column = first; column <= last; ++column) {
+    const Cell& cell = wanted_[index(row, column)];
+    setAttribute(out, cell.attribute);
+    appendGlyph(out, cell.code);
+    state_.shown[index(row, column)] = cell;
+    state_.column = column >= size_.columns ? 0 : column + 1;
+  }
+}
+
+// The blanks from `column` on: those on one background, up to the last of
+// them that needs writing. Cheapest of: spaces, an ECH over the whole
+// stretch, or an EL where the stretch reaches the end of the row.
+void Renderer::blankRun(std::string& out, int row, int column) {
+  const std::uint8_t back = wanted_[index(row, column)].attribute;
+  int end = column;
+  while (end < columns_ && wanted_[index(row, end + 1)] == wanted_[index(row, column)]) ++end;
+  int last = column;
+  for (int c = column; c <= end; ++c) {
+    if (needed(row, c)) last = c;
+  }
+  int next = 0;  // the next cell of the row to change after the stretch
+  for (int c = last + 1; c <= columns_ && next == 0; ++c) {
+    if (needed(row, c)) next = c;
+  }
+  const bool erases = capabilities_.backColourErase || capabilities_.colours == 0;
+
+  moveTo(out, row, column);
+  if (state_.attribute < 0 || background(state_.attribute) != back) {
+    setAttribute(out, blankAttribute(back, row, column));
+  }
+  // Costs from here, including the way on to the next cell to change.
+  auto approachFrom = [&](int from) -> std::size_t { return next == 0 ? 0 : moveCost(from, row, next); };
+  std::size_t spaces = 0;
+  for (int c = column; c <= last; ++c) {
+    if (needed(row, c)) {
+      ++spaces;
+    } else {
+      int gap = c;
+      while (!needed(row, gap)) ++gap;
+      spaces += std::min<std::size_t>(static_cast<std::size_t>(gap - c), csi(gap - c, 'C').size());
+      c = gap - 1;
+    }
+  }
+  spaces += approachFrom(last >= size_.columns ? 0 : last + 1);
+  const int count = last - column + 1;
+  const std::size_t ech = capabilities_.eraseCharacters && erases ? csi(count, 'X').size() + approachFrom(column)
+                                                                  : SIZE_MAX;
+  const std::size_t el = capabilities_.eraseLine && erases && end == columns_ ? 3 : SIZE_MAX;
+
+  if (el <= ech && el < spaces) {
+    out += "\x1b[K";
+    for (int c = column; c <= columns_; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
+  } else if (ech < spaces) {
+    out += csi(count, 'X');
+    for (int c = column; c <= last; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
+  } else {
+    for (int c = column; c <= last; ++c) {
+      if (!needed(row, c)) continue;
+      moveTo(out, row, c);
+      out += ' ';
+      state_.shown[index(row, c)] = wanted_[index(row, c)];
+      state_.column = c >= size_.columns ? 0 : c + 1;
+    }
+  }
+}
+
+std::uint8_t Renderer::blankAttribute(std::uint8_t back, int row, int column) const {
+  const int current = state_.attribute;
+  if (current >= 0 && background(current) == back) return static_cast<std::uint8_t>(current);
+  const int plain = current >= 0 ? (current & ~0x70) | back : (visible(7) & ~0x70) | back;
+  for (; row <= rows_; ++row, column = 1) {
+    for (; column <= columns_; ++column) {
+      const Cell& cell = wanted_[index(row, column)];
+      if (cell.code == kBlank || !needed(row, column)) continue;
+      if (background(cell.attribute) != back) return static_cast<std::uint8_t>(plain);
+      const std::size_t direct = sgrSequence(capabilities_, current, cell.attribute).size();
+      const std::size_t viaPlain = sgrSequence(capabilities_, current, plain).size() +
+                                   sgrSequence(capabilities_, plain, cell.attribute).size();
+      return direct <= viaPlain ? cell.attribute : static_cast<std::uint8_t>(plain);
+    }
+  }
+  return static_cast<std::uint8_t>(plain);
+}
+
+void Renderer::setAttribute(std::string& out, std::uint8_t attribute) {
+  if (state_.attribute == attribute) return;
+  out += sgrSequence(capabilities_, state_.attribute, attribute);
+  state_.attribute = attribute;
+}
+
+// The shortest way from fromRow, fromColumn (0: unknown) to row, column: an
+// absolute move, a move along the row or down rows, or the cells on the way
+// written again.
+std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column) const {
+  if (fromRow == row && fromColumn == column) return {};
+
+  // Cells from..to-1 of the row as they are shown, if they can be written
+  // again in the attribute set now.
+  auto rewrite = [&](int from, int to, std::string& bytes) {
+    if (state_.attribute < 0 || to - from > kMaxRewrite) return false;
+    for (int c = from; c < to; ++c) {
+      const Cell& shown = state_.shown[index(row, c)];
+      if (shown != wanted_[index(row, c)]) return false;
+      const bool fits = shown.code == kBlank ? background(state_.attribute) == shown.attribute
+                                             : state_.attribute == shown.attribute;
+      if (!fits) return false;
+      appendGlyph(bytes, shown.code);
+    }
+    return true;
+  };
+  std::string best = cup(row, column);
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  // From column 1 of the target row on to `column`.
+  auto fromFirstColumn = [&](const std::string& prefix) {
+    if (column == 1) {
+      consider(prefix);
+      return;
+    }
+    if (capabilities_.relativeMoves) consider(prefix + csi(column - 1, 'C'));
+    std::string bytes = prefix;
+    if (rewrite(1, column, bytes)) consider(bytes);
+  };
+
+  if (fromRow == row) {
+    if (capabilities_.columnAddress) consider(csi(column, 'G'));
+    fromFirstColumn("\r");
+    if (fromColumn > 0 && column > fromColumn) {
+      if (capabilities_.relativeMoves) consider(csi(column - fromColumn, 'C'));
+      std::string bytes;
+      if (rewrite(fromColumn, column, bytes)) consider(bytes);
+    }
+    if (fromColumn > 0 && column < fromColumn) {
+      if (capabilities_.relativeMoves) consider(csi(fromColumn - column, 'D'));
+      if (capabilities_.backspace && fromColumn - column < 4) {
+        consider(std::string(static_cast<std::size_t>(fromColumn - column), '\b'));
+      }
+    }
+  } else if (fromRow > 0) {
+    if (row > fromRow && row - fromRow < 4 && capabilities_.lineFeed) {
+      // LF only from column 1, where LF and CR LF land alike.
+      std::string down = fromColumn == 1 ? "" : "\r";
+      down.append(static_cast<std::size_t>(row - fromRow), '\n');
+      fromFirstColumn(down);
+    }
+    if (fromColumn == column && capabilities_.rowAddress) consider(csi(row, 'd'));
+  }
+  return best;
+}
+
+std::size_t Renderer::moveCost(int fromColumn, int row, int column) const {
+  return bestMove(state_.row, fromColumn, row, column).size();
+}
+
+void Renderer::moveTo(std::string& out, int row, int column) {
+  out += bestMove(state_.row, state_.column, row, column);
+  state_.row = row;
+  state_.column = column;
 }
 
 }  // namespace console

@@ -2,212 +2,65 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/capabilities.hpp"
 #include "console/cp437.hpp"
 #include "console/screen.hpp"
+#include "virtual_terminal.hpp"
 
 namespace console {
 namespace {
 
-// A small terminal that understands exactly what an ANSI terminal with
-// auto-wrap off does with the bytes a renderer may send. Anything else
-// (a line feed, an unknown sequence, a glyph outside the terminal) is a
-// test failure. Colours are kept as text-mode attributes; -1 stands for the
-// terminal's own default colours, which never equal a text-mode attribute.
-class VirtualTerminal {
- public:
-  VirtualTerminal(int rows, int columns) { resize(rows, columns); }
+using test_support::namedProfiles;
+using test_support::VirtualTerminal;
 
-  void resize(int rows, int columns) {
-    rows_ = rows;
-    columns_ = columns;
-    grid_.assign(static_cast<std::size_t>(rows * columns), Shown{});
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-  }
-
-  void feed(const std::string& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b) {
-        i = escape(bytes, i);
-      } else if (byte == '\r') {
-        cursorColumn_ = 1;
-        ++i;
-      } else if (byte == '\a') {
-        ++i;
-      } else if (byte < 0x20 || byte == 0x7f) {
-        ADD_FAILURE() << "control byte " << static_cast<int>(byte) << " sent";
-        ++i;
-      } else {
-        std::size_t length = 1;
-        if ((byte & 0xE0) == 0xC0) length = 2;
-        if ((byte & 0xF0) == 0xE0) length = 3;
-        if ((byte & 0xF8) == 0xF0) length = 4;
-        glyph(bytes.substr(i, length));
-        i += length;
-      }
-    }
-  }
-
-  // Simulates other output (a shell while the program was suspended).
-  void scribble() {
-    for (Shown& shown : grid_) shown = Shown{"?", 0x4F};
-    cursorRow_ = rows_;
-    cursorColumn_ = 3;
-  }
-
-  const std::string& glyphAt(int row, int column) const { return at(row, column).glyph; }
-  int attributeAt(int row, int column) const { return at(row, column).attribute; }
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
-  int sgrCount() const { return sgrCount_; }
-  int clearCount() const { return clearCount_; }
-  bool autoWrap() const { return autoWrap_; }
-  bool cursorShown() const { return cursorShown_; }
-
- private:
-  struct Shown {
-    std::string glyph = " ";
-    int attribute = -1;
-  };
-
-  const Shown& at(int row, int column) const {
-    return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-  }
-  Shown& at(int row, int column) {
-    return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-  }
-
-  void glyph(const std::string& text) {
-    if (cursorRow_ < 1 || cursorRow_ > rows_ || cursorColumn_ < 1 || cursorColumn_ > columns_) {
-      ADD_FAILURE() << "glyph written outside the terminal at " << cursorRow_ << "," << cursorColumn_;
-      return;
-    }
-    const bool known = foreground_ >= 0 && background_ >= 0;
-    at(cursorRow_, cursorColumn_) = Shown{text, known ? (foreground_ | (background_ << 4) | (blink_ ? 0x80 : 0)) : -1};
-    // Without auto-wrap the cursor stays in the last column.
-    if (cursorColumn_ < columns_) ++cursorColumn_;
-  }
-
-  std::size_t escape(const std::string& bytes, std::size_t i) {
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-      ADD_FAILURE() << "escape without '['";
-      return i + 1;
-    }
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
-    if (end >= bytes.size()) {
-      ADD_FAILURE() << "unterminated escape sequence";
-      return end;
-    }
-    const std::string params = bytes.substr(i + 2, end - i - 2);
-    const char final = bytes[end];
-    std::vector<int> numbers;
-    if (!params.empty() && params[0] != '?') {
-      int value = 0;
-      bool any = false;
-      for (char c : params) {
-        if (c == ';') {
-          numbers.push_back(any ? value : -1);
-          value = 0;
-          any = false;
-        } else {
-          value = value * 10 + (c - '0');
-          any = true;
-        }
-      }
-      numbers.push_back(any ? value : -1);
-    }
-    auto number = [&numbers](std::size_t k, int fallback) {
-      return k < numbers.size() && numbers[k] >= 0 ? numbers[k] : fallback;
-    };
-    if (params == "?7" && final == 'l') {
-      autoWrap_ = false;
-    } else if (params == "?7" && final == 'h') {
-      autoWrap_ = true;
-    } else if (params == "?25" && final == 'h') {
-      cursorShown_ = true;
-    } else if (final == 'H') {
-      cursorRow_ = std::min(number(0, 1), rows_);
-      cursorColumn_ = std::min(number(1, 1), columns_);
-    } else if (final == 'G') {
-      cursorColumn_ = std::min(number(0, 1), columns_);
-    } else if (final == 'J' && params == "2") {
-      for (Shown& shown : grid_) shown = Shown{" ", -1};
-      ++clearCount_;
-    } else if (final == 'm') {
-      ++sgrCount_;
-      sgr(numbers.empty() ? std::vector<int>{0} : numbers);
-    } else {
-      ADD_FAILURE() << "unexpected sequence ESC [" << params << final;
-    }
-    return end + 1;
-  }
-
-  void sgr(const std::vector<int>& numbers) {
-    // SGR colour order (red green blue bits) to text-mode colour numbers.
-    static constexpr std::array<int, 8> kToTextMode = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int p : numbers) {
-      if (p == 0 || p < 0) {
-        foreground_ = -1;
-        background_ = -1;
-        blink_ = false;
-      } else if (p == 5) {
-        blink_ = true;
-      } else if (p == 25) {
-        blink_ = false;
-      } else if (p >= 30 && p <= 37) {
-        foreground_ = kToTextMode[static_cast<std::size_t>(p - 30)];
-      } else if (p >= 90 && p <= 97) {
-        foreground_ = kToTextMode[static_cast<std::size_t>(p - 90)] + 8;
-      } else if (p >= 40 && p <= 47) {
-        background_ = kToTextMode[static_cast<std::size_t>(p - 40)];
-      } else {
-        ADD_FAILURE() << "unexpected SGR parameter " << p;
-      }
-    }
-  }
-
-  int rows_ = 0;
-  int columns_ = 0;
-  std::vector<Shown> grid_;
-  int cursorRow_ = 1;
-  int cursorColumn_ = 1;
-  int foreground_ = -1;
-  int background_ = -1;
-  bool blink_ = false;
-  bool autoWrap_ = true;
-  bool cursorShown_ = true;
-  int sgrCount_ = 0;
-  int clearCount_ = 0;
-};
+bool isBlank(std::uint8_t code) { return code == 0 || code == 32 || code == 255; }
 
 std::string glyphFor(std::uint8_t code, bool utf8) {
   return utf8 ? std::string(cp437Utf8(code)) : std::string(1, cp437Ascii(code));
 }
 
-// The terminal shows the screen's top-left part that fits, and its cursor
-// is at the screen's cursor (or the nearest edge).
-void expectShows(const VirtualTerminal& terminal, const Screen& screen, TerminalSize size, bool utf8 = true) {
+// The terminal shows the screen's top-left part that fits, as far as the
+// terminal can show it (a blank by its background alone, bright as bold
+// under 8 colours, no colours at all without them), and its cursor is at the
+// screen's cursor (or the nearest edge).
+void expectShows(const VirtualTerminal& terminal, const Screen& screen, TerminalSize size,
+                 const Capabilities& capabilities = {}, bool utf8 = true) {
   const int rows = std::min(size.rows, kRows);
   const int columns = std::min(size.columns, kColumns);
+  const int colours = capabilities.colours;
   int mismatches = 0;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.at(row, column);
-      if (terminal.glyphAt(row, column) != glyphFor(cell.code, utf8) ||
-          terminal.attributeAt(row, column) != cell.attribute) {
-        if (++mismatches <= 5) {
-          ADD_FAILURE() << "cell " << row << "," << column << " shows '" << terminal.glyphAt(row, column)
-                        << "' attribute " << terminal.attributeAt(row, column) << ", screen has code "
-                        << static_cast<int>(cell.code) << " attribute " << static_cast<int>(cell.attribute);
+      const auto& shown = terminal.at(row, column);
+      const int foreground = cell.attribute & 15;
+      const int background = (cell.attribute >> 4) & 7;
+      const bool blink = capabilities.blink && (cell.attribute & 0x80) != 0;
+      bool right = true;
+      if (colours == 0) {
+        right = shown.foreground == -1 && shown.background == -1;
+      } else {
+        right = shown.background == background;
+      }
+      if (isBlank(cell.code)) {
+        right = right && shown.glyph == " ";
+      } else {
+        right = right && shown.glyph == glyphFor(cell.code, utf8) && shown.blink == blink;
+        if (colours >= 16) right = right && shown.foreground == foreground;
+        if (colours == 8) {
+          right = right && shown.foreground == (foreground & 7) &&
+                  shown.bold == (capabilities.bold && foreground >= 8);
         }
+      }
+      if (!right && ++mismatches <= 5) {
+        ADD_FAILURE() << "cell " << row << "," << column << " shows '" << shown.glyph << "' fg "
+                      << shown.foreground << " bg " << shown.background << (shown.bold ? " bold" : "")
+                      << (shown.blink ? " blink" : "") << "; screen has code " << static_cast<int>(cell.code)
+                      << " attribute " << static_cast<int>(cell.attribute);
       }
     }
   }
@@ -223,24 +76,54 @@ void fillRandomly(Screen& screen, std::mt19937& random, int cells, bool fewColou
   std::uniform_int_distribution<int> few(0, 3);
   for (int i = 0; i < cells; ++i) {
     const auto attribute = static_cast<std::uint8_t>(fewColours ? 0x07 + 0x10 * few(random) : byte(random));
-    screen.setCell(row(random), column(random), Cell{static_cast<std::uint8_t>(byte(random)), attribute});
+    // Blanks often, so erasures and the blank rules get their share.
+    const int pick = byte(random);
+    const auto code = static_cast<std::uint8_t>(pick < 64 ? 32 : pick < 72 ? 0 : pick < 80 ? 255 : byte(random));
+    screen.setCell(row(random), column(random), Cell{code, attribute});
   }
   screen.moveCursor(row(random), column(random));
 }
 
-TEST(RendererTest, StartResetsColoursTurnsOffWrapAndClears) {
-  Renderer renderer;
-  EXPECT_EQ(renderer.start(), "\x1b[0m\x1b[?7l\x1b[H\x1b[2J");
+// A program's clearScreen in a random colour, then some text.
+void clearRandomly(Screen& screen, std::mt19937& random) {
+  screen.setColor(static_cast<int>(random() % 32), static_cast<int>(random() % 8));
+  screen.clearScreen();
+  fillRandomly(screen, random, static_cast<int>(random() % 200), false);
 }
 
-TEST(RendererTest, FinishResetsColoursAndRestoresWrapAndCursor) {
+struct Sequence {
+  std::string params;
+  char final;
+};
+
+// The CSI sequences in `bytes`, in order.
+std::vector<Sequence> sequencesIn(const std::string& bytes) {
+  std::vector<Sequence> found;
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+    if (end < bytes.size()) found.push_back(Sequence{bytes.substr(i + 2, end - i - 2), bytes[end]});
+  }
+  return found;
+}
+
+// One frame rendered, fed to the terminal and checked.
+void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen& screen, TerminalSize size,
+                    const Capabilities& capabilities, bool utf8) {
+  std::string out;
+  renderer.render(screen, size, out);
+  terminal.feed(out);
+  expectShows(terminal, screen, size, capabilities, utf8);
+}
+
+TEST(RendererTest, StartTurnsOffWrapAndFinishRestoresItAndTheCursor) {
   Renderer renderer;
-  const std::string bytes = renderer.finish();
-  EXPECT_EQ(bytes, "\x1b[0m\x1b[?7h\x1b[?25h");
+  EXPECT_EQ(renderer.start(), "\x1b[?7l");
+  EXPECT_EQ(renderer.finish(), "\x1b[0m\x1b[?7h\x1b[?25h");
   VirtualTerminal terminal(kRows, kColumns);
   terminal.feed(renderer.start());
   EXPECT_FALSE(terminal.autoWrap());
-  terminal.feed(bytes);
+  terminal.feed(renderer.finish());
   EXPECT_TRUE(terminal.autoWrap());
   EXPECT_TRUE(terminal.cursorShown());
 }
@@ -264,25 +147,98 @@ TEST(RendererTest, SgrMapsTextModeColoursByMeaning) {
   }
 }
 
-TEST(RendererTest, RandomFramesLeaveTheTerminalShowingTheScreen) {
-  for (bool utf8 : {true, false}) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (utf8 ? " utf8" : " ascii"));
-      std::mt19937 random(seed);
-      Screen screen;
-      Renderer renderer(utf8);
-      VirtualTerminal terminal(kRows, kColumns);
-      terminal.feed(renderer.start());
-      for (int frame = 0; frame < 40; ++frame) {
-        const int changes = frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40);
-        fillRandomly(screen, random, changes, seed % 2 == 0);
-        std::string out;
-        renderer.render(screen, TerminalSize{}, out);
-        terminal.feed(out);
-        expectShows(terminal, screen, TerminalSize{}, utf8);
-        if (::testing::Test::HasFailure()) return;
+// Random frames, programs' clears, resizes and repaints over foreign output,
+// for every profile: the terminal, which knows only what its profile lists,
+// must show the screen exactly.
+TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
+  for (const auto& profile : namedProfiles()) {
+    if (!profile.capabilities.cursorAddressing) continue;  // text frames, below
+    for (bool utf8 : {true, false}) {
+      for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(std::string(profile.name) + " seed " + std::to_string(seed) + (utf8 ? " utf8" : " ascii"));
+        std::mt19937 random(seed);
+        Screen screen;
+        Renderer renderer(profile.capabilities, utf8);
+        TerminalSize size{};
+        VirtualTerminal terminal(size.rows, size.columns, profile.capabilities);
+        terminal.feed(renderer.start());
+        for (int frame = 0; frame < 40; ++frame) {
+          if (frame % 13 == 12) {
+            const TerminalSize sizes[] = {{kRows, kColumns}, {20, 60}, {30, 100}, {25, 79}};
+            size = sizes[random() % 4];
+            terminal.resize(size.rows, size.columns);
+            terminal.scribble();
+            renderer.invalidate();  // as on every SIGWINCH, the same size or not
+          } else if (frame % 11 == 10) {
+            terminal.scribble();
+            renderer.invalidate();
+          }
+          if (frame % 5 == 4) {
+            clearRandomly(screen, random);
+          } else {
+            fillRandomly(screen, random, frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40), seed % 2 == 0);
+          }
+          renderAndCheck(renderer, terminal, screen, size, profile.capabilities, utf8);
+          if (::testing::Test::HasFailure()) return;
+        }
       }
     }
+  }
+}
+
+TEST(RendererTest, WithoutCursorAddressingFramesArePlainTextWithoutEscapes) {
+  const Capabilities dumb = namedProfiles()[5].capabilities;
+  ASSERT_FALSE(dumb.cursorAddressing);
+  Renderer renderer(dumb);
+  EXPECT_EQ(renderer.start(), "");
+  EXPECT_EQ(renderer.finish(), "");
+  std::mt19937 random(5);
+  Screen screen;
+  std::string out;
+  std::string expected;
+  for (int frame = 0; frame < 3; ++frame) {
+    clearRandomly(screen, random);
+    screen.setColor(30, 1);
+    screen.printText("Incorrect version");
+    renderer.render(screen, TerminalSize{}, out);
+    expected += (frame > 0 ? "\f\n" : "") + textFrame(screen);
+  }
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out, expected);
+}
+
+// What each dialect may send, checked on the bytes themselves: no 90-97
+// under 8 colours, no colour parameter at all without colours.
+TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
+  std::vector<int> allowed16, allowed8, allowedNone = {0, 5, 25};
+  for (int p = 30; p <= 47; ++p) {
+    if (p != 38 && p != 39) allowed8.push_back(p);
+  }
+  allowed8.insert(allowed8.end(), {0, 1, 22, 5, 25});
+  for (const auto& profile : namedProfiles()) {
+    if (!profile.capabilities.cursorAddressing || profile.capabilities.colours >= 16) continue;
+    SCOPED_TRACE(profile.name);
+    const std::vector<int>& allowed = profile.capabilities.colours == 8 ? allowed8 : allowedNone;
+    std::mt19937 random(9);
+    Screen screen;
+    Renderer renderer(profile.capabilities);
+    std::string out = renderer.start();
+    for (int frame = 0; frame < 10; ++frame) {
+      fillRandomly(screen, random, 500, false);
+      renderer.render(screen, TerminalSize{}, out);
+    }
+    int parameters = 0;
+    for (const Sequence& sequence : sequencesIn(out)) {
+      if (sequence.final != 'm') continue;
+      const std::string params = sequence.params + ";";
+      for (std::size_t from = 0, semi = params.find(';'); semi != std::string::npos;
+           from = semi + 1, semi = params.find(';', from)) {
+        const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+        ++parameters;
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), p), allowed.end()) << "SGR parameter " << p;
+      }
+    }
+    EXPECT_GT(parameters, 10);
   }
 }
 
@@ -298,7 +254,25 @@ TEST(RendererTest, UnchangedScreenSendsNothing) {
   EXPECT_EQ(second, "");
 }
 
-TEST(RendererTest, OneCharacterInTheLastColourCostsAMoveAndTheGlyph) {
+TEST(RendererTest, BlanksAreComparedByTheirBackgroundAlone) {
+  Screen screen;
+  screen.setColor(14, 1);
+  screen.clearScreen();
+  Renderer renderer;
+  std::string out = renderer.start();
+  renderer.render(screen, TerminalSize{}, out);
+
+  // The same blue blanks in another foreground, as codes 0 and 255 too.
+  screen.setColor(11, 1);
+  screen.clearScreen();
+  screen.setCell(3, 3, Cell{0, makeAttribute(30, 1)});
+  screen.setCell(3, 4, Cell{255, makeAttribute(2, 1)});
+  std::string change;
+  renderer.render(screen, TerminalSize{}, change);
+  EXPECT_EQ(change, "");
+}
+
+TEST(RendererTest, OneCharacterInTheLastColourCostsTheShortestMoveAndTheGlyph) {
   struct Case {
     int row;
     int column;
@@ -309,8 +283,12 @@ TEST(RendererTest, OneCharacterInTheLastColourCostsAMoveAndTheGlyph) {
       {12, 40, 'A', "\x1b[12;40HA"},
       {25, 79, 219, "\x1b[25;79H\xe2\x96\x88"},
       {1, 1, 250, "\x1b[H\xc2\xb7"},
-      {3, 7, 'x', "\x1b[7Gx"},  // same row as the cursor: a column move
-      {3, 11, 'y', "   y"},     // three blanks rewritten are shorter than a move
+      {1, 8, 'z', "\x1b[dz"},      // same column: a row move
+      {3, 7, 'x', "\bx"},          // one to the left: a backspace
+      {3, 30, 'x', "\x1b[30Gx"},   // along the row: a column move
+      {3, 11, 'y', "   y"},        // three blanks rewritten are shorter than a move
+      {4, 1, 'w', "\r\nw"},        // the next row's start
+      {5, 3, 'v', "\r\n\n  v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
@@ -327,7 +305,6 @@ TEST(RendererTest, OneCharacterInTheLastColourCostsAMoveAndTheGlyph) {
     std::string change;
     renderer.render(screen, TerminalSize{}, change);
     EXPECT_EQ(change, c.expected);
-    EXPECT_LE(change.size(), 12u);
     terminal.feed(change);
     expectShows(terminal, screen, TerminalSize{});
   }
@@ -335,6 +312,7 @@ TEST(RendererTest, OneCharacterInTheLastColourCostsAMoveAndTheGlyph) {
 
 TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
   struct Case {
+    const char* profile;
     int fromForeground;
     int fromBackground;
     int toForeground;
@@ -342,18 +320,33 @@ TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
     const char* expected;  // the SGR sequence between the move and the glyph
   };
   const Case cases[] = {
-      {7, 0, 14, 0, "\x1b[93m"},      {7, 0, 7, 1, "\x1b[44m"},       {30, 1, 14, 1, "\x1b[25m"},
-      {14, 1, 30, 1, "\x1b[5m"},      {14, 1, 12, 4, "\x1b[91;41m"},  {7, 0, 30, 1, "\x1b[5;93;44m"},
-      {30, 1, 7, 0, "\x1b[0;37;40m"},  // the reset is no longer than three changes
+      {"xterm-256color", 7, 0, 14, 0, "\x1b[93m"},
+      {"xterm-256color", 7, 0, 7, 1, "\x1b[44m"},
+      {"xterm-256color", 30, 1, 14, 1, "\x1b[25m"},
+      {"xterm-256color", 14, 1, 30, 1, "\x1b[5m"},
+      {"xterm-256color", 14, 1, 12, 4, "\x1b[91;41m"},
+      {"xterm-256color", 7, 0, 30, 1, "\x1b[5;93;44m"},
+      {"xterm-256color", 30, 1, 7, 0, "\x1b[0;37;40m"},  // the reset is no longer than three changes
+      {"xterm", 7, 0, 14, 0, "\x1b[1;33m"},               // bright is bold
+      {"xterm", 14, 1, 6, 1, "\x1b[22m"},
+      {"xterm", 15, 1, 11, 1, "\x1b[36m"},
+      {"linux", 30, 1, 10, 1, "\x1b[25;32m"},
+      {"vt100", 30, 1, 14, 1, "\x1b[0m"},                 // no colours, no partial resets
+      {"NO_COLOR", 14, 1, 30, 4, "\x1b[5m"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected + 2);
+    SCOPED_TRACE(std::string(c.profile) + " " + (c.expected + 2));
+    Capabilities capabilities;
+    for (const auto& profile : namedProfiles()) {
+      if (std::string(profile.name) == c.profile) capabilities = profile.capabilities;
+    }
     Screen screen;
     screen.setColor(c.fromForeground, c.fromBackground);
     screen.clearScreen();
-    screen.moveCursor(5, 2);
-    Renderer renderer;
-    VirtualTerminal terminal(kRows, kColumns);
+    screen.setCell(5, 2, Cell{'A', makeAttribute(c.fromForeground, c.fromBackground)});
+    screen.moveCursor(5, 3);
+    Renderer renderer(capabilities);
+    VirtualTerminal terminal(kRows, kColumns, capabilities);
     std::string out = renderer.start();
     renderer.render(screen, TerminalSize{}, out);
     terminal.feed(out);
@@ -361,9 +354,9 @@ TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
     screen.setCell(5, 1, Cell{'Z', makeAttribute(c.toForeground, c.toBackground)});
     std::string change;
     renderer.render(screen, TerminalSize{}, change);
-    EXPECT_EQ(change, std::string("\r") + c.expected + "Z");
+    EXPECT_EQ(change, std::string("\r") + c.expected + "Z\x1b[C");
     terminal.feed(change);
-    expectShows(terminal, screen, TerminalSize{});
+    expectShows(terminal, screen, TerminalSize{}, capabilities);
   }
 }
 
@@ -383,12 +376,78 @@ TEST(RendererTest, FullFrameSwitchesColourOnlyWhereTheColourChanges) {
   Renderer renderer;
   VirtualTerminal terminal(kRows, kColumns);
   std::string out = renderer.start();
-  const int startSgr = 1;  // the reset in the start bytes
   renderer.render(screen, TerminalSize{}, out);
   terminal.feed(out);
   expectShows(terminal, screen, TerminalSize{});
-  EXPECT_EQ(terminal.sgrCount() - startSgr, changes);
-  EXPECT_EQ(terminal.clearCount(), 1);  // the first frame does not clear again
+  // One more for the background the display is erased in.
+  EXPECT_LE(terminal.sgrCount(), changes + 1);
+  EXPECT_EQ(terminal.clearCount(), 1);
+}
+
+// Where the terminal has bce: EL for a row's trailing blanks, ECH for blanks
+// inside a row, ED in the background for a repaint. Without it: spaces.
+TEST(RendererTest, ErasuresOnlyWhereTheBackgroundComesAlong) {
+  struct Case {
+    const char* profile;
+    const char* mustHave;
+    const char* mustNotHave;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "44m\x1b[2J", nullptr}, {"xterm-256color", "\x1b[K", nullptr},
+      {"xterm-256color", "\x1b[30X", nullptr},        {"tmux-256color", nullptr, "K"},
+      {"tmux-256color", nullptr, "X"},                {"linux", "\x1b[30X", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " " + (c.mustHave != nullptr ? c.mustHave + 2 : c.mustNotHave));
+    Capabilities capabilities;
+    for (const auto& profile : namedProfiles()) {
+      if (std::string(profile.name) == c.profile) capabilities = profile.capabilities;
+    }
+    Screen screen;
+    screen.setColor(7, 1);
+    screen.clearScreen();
+    screen.moveCursor(3, 1);
+    screen.printText(std::string(70, 'x'));
+    screen.moveCursor(4, 1);
+    screen.printText(std::string(70, 'y'));
+    Renderer renderer(capabilities);
+    VirtualTerminal terminal(kRows, kColumns, capabilities);
+    std::string out = renderer.start();
+    renderer.render(screen, TerminalSize{}, out);
+    terminal.feed(out);
+    // Row 3 cut short at column 10, row 4 blanked from 11 to 40.
+    for (int column = 10; column <= 70; ++column) screen.setCell(3, column, Cell{32, makeAttribute(7, 1)});
+    for (int column = 11; column <= 40; ++column) screen.setCell(4, column, Cell{32, makeAttribute(7, 1)});
+    std::string change;
+    renderer.render(screen, TerminalSize{}, change);
+    terminal.feed(change);
+    expectShows(terminal, screen, TerminalSize{}, capabilities);
+    const std::string all = out + change;
+    if (c.mustHave != nullptr) {
+      EXPECT_NE(all.find(c.mustHave), std::string::npos);
+    }
+    if (c.mustNotHave != nullptr) {
+      for (const Sequence& sequence : sequencesIn(all)) {
+        EXPECT_NE(std::string(1, sequence.final), c.mustNotHave) << "sent ESC [" << sequence.params << sequence.final;
+      }
+    }
+  }
+}
+
+TEST(RendererTest, NeverSendsRep) {
+  Screen screen;
+  screen.setColor(8, 0);
+  for (int row = 1; row <= 23; ++row) {
+    screen.moveCursor(row, 1);
+    screen.printText(std::string(53, static_cast<char>(219)));
+  }
+  Renderer renderer;
+  std::string out = renderer.start();
+  renderer.render(screen, TerminalSize{}, out);
+  for (const Sequence& sequence : sequencesIn(out)) EXPECT_NE(sequence.final, 'b');
+  VirtualTerminal terminal(kRows, kColumns);
+  terminal.feed(out);
+  expectShows(terminal, screen, TerminalSize{});
 }
 
 TEST(RendererTest, SmallTerminalShowsTheTopLeftPartOnly) {
@@ -400,68 +459,23 @@ TEST(RendererTest, SmallTerminalShowsTheTopLeftPartOnly) {
   const Case cases[] = {
       {{20, 60}, 10, 10}, {{20, 60}, 25, 80}, {{24, 80}, 25, 1}, {{25, 40}, 3, 41}, {{1, 1}, 5, 5},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.size.rows) + "x" + std::to_string(c.size.columns));
-    std::mt19937 random(7);
-    Screen screen;
-    fillRandomly(screen, random, 4000, false);
-    screen.moveCursor(c.cursorRow, c.cursorColumn);
-    Renderer renderer;
-    VirtualTerminal terminal(c.size.rows, c.size.columns);
-    std::string out = renderer.start();
-    renderer.render(screen, c.size, out);
-    terminal.feed(out);
-    expectShows(terminal, screen, c.size);
-
-    fillRandomly(screen, random, 300, false);
-    std::string change;
-    renderer.render(screen, c.size, change);
-    terminal.feed(change);
-    expectShows(terminal, screen, c.size);
+  for (const auto& profile : namedProfiles()) {
+    if (!profile.capabilities.cursorAddressing) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(profile.name) + " " + std::to_string(c.size.rows) + "x" +
+                   std::to_string(c.size.columns));
+      std::mt19937 random(7);
+      Screen screen;
+      fillRandomly(screen, random, 4000, false);
+      screen.moveCursor(c.cursorRow, c.cursorColumn);
+      Renderer renderer(profile.capabilities);
+      VirtualTerminal terminal(c.size.rows, c.size.columns, profile.capabilities);
+      terminal.feed(renderer.start());
+      renderAndCheck(renderer, terminal, screen, c.size, profile.capabilities, true);
+      fillRandomly(screen, random, 300, false);
+      renderAndCheck(renderer, terminal, screen, c.size, profile.capabilities, true);
+    }
   }
-}
-
-TEST(RendererTest, ResizeRepaintsTheWholeScreen) {
-  std::mt19937 random(3);
-  Screen screen;
-  fillRandomly(screen, random, 3000, false);
-  Renderer renderer;
-  VirtualTerminal terminal(kRows, kColumns);
-  std::string out = renderer.start();
-  renderer.render(screen, TerminalSize{}, out);
-  terminal.feed(out);
-
-  for (TerminalSize size : {TerminalSize{20, 60}, TerminalSize{25, 80}, TerminalSize{30, 100}}) {
-    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
-    // The terminal keeps whatever it likes on a resize; the repaint must not care.
-    terminal.resize(size.rows, size.columns);
-    terminal.scribble();
-    const int clearsBefore = terminal.clearCount();
-    std::string repaint;
-    renderer.render(screen, size, repaint);
-    EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
-    terminal.feed(repaint);
-    EXPECT_EQ(terminal.clearCount(), clearsBefore + 1);
-    expectShows(terminal, screen, size);
-  }
-}
-
-TEST(RendererTest, InvalidateRepaintsOverForeignOutput) {
-  std::mt19937 random(11);
-  Screen screen;
-  fillRandomly(screen, random, 3000, true);
-  Renderer renderer;
-  VirtualTerminal terminal(kRows, kColumns);
-  std::string out = renderer.start();
-  renderer.render(screen, TerminalSize{}, out);
-  terminal.feed(out);
-
-  terminal.scribble();
-  renderer.invalidate();
-  std::string repaint;
-  renderer.render(screen, TerminalSize{}, repaint);
-  terminal.feed(repaint);
-  expectShows(terminal, screen, TerminalSize{});
 }
 
 TEST(RendererTest, AsciiRendererSendsOnlyAsciiStandIns) {
@@ -492,7 +506,7 @@ TEST(RendererTest, LastColumnLeavesTheCursorUnknown) {
   screen.setCell(5, 1, Cell{'S', 7});
   std::string change;
   renderer.render(screen, TerminalSize{}, change);
-  EXPECT_EQ(change, "\x1b[4;80HE\x1b[5;1HS\x1b[10;1H");
+  EXPECT_EQ(change, "\x1b[4;80HE\r\nS\x1b[10H");
   terminal.feed(change);
   expectShows(terminal, screen, TerminalSize{});
 }

@@ -1,0 +1,262 @@
+// Bytes on the wire: both programs run in a real 80 x 25 pseudo-terminal
+// under each TERM, and the bytes they send are counted per step:
+//   startup  start-up through the name prompt (sheetfix, nothing typed yet)
+//   sheet    the sheet drawn over the prompt (after "HERO" and Enter; the
+//            echo of the name is not counted)
+//   str12    one "str 12" round (after its Enter; the echo is not counted)
+//   whole    pathtime from start to exit
+// Bytes repeat from run to run for sheetfix; pathtime's busy frames depend
+// on timing, so its figure varies by a few bytes.
+//
+// Ceilings (a run over one is reported as an error):
+//   xterm-256color: startup 100, sheet 1170, str12 31, whole 2150
+//   tmux-256color:  startup 2193, sheet 1170, str12 31, whole 3150
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Ceilings {
+  std::size_t startup;
+  std::size_t sheet;
+  std::size_t str12;
+  std::size_t whole;
+};
+
+std::optional<Ceilings> ceilingsFor(const std::string& term) {
+  if (term == "xterm-256color") return Ceilings{100, 1170, 31, 2150};
+  if (term == "tmux-256color") return Ceilings{2193, 1170, 31, 3150};
+  return std::nullopt;
+}
+
+// One program on its own pseudo-terminal, its output counted.
+class PseudoTerminalRun {
+ public:
+  PseudoTerminalRun(const std::string& program, const std::string& term, const std::string& directory) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* slaveName = ptsname(master_);
+    if (slaveName == nullptr) return;
+    const std::string slavePath = slaveName;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    child_ = fork();
+    if (child_ != 0) return;
+    setsid();
+    const int slave = open(slavePath.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ioctl(slave, TIOCSCTTY, 0);
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(master_);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    setenv("TERM", term.c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("NO_COLOR");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  ~PseudoTerminalRun() {
+    if (child_ > 0 && !reaped_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  PseudoTerminalRun(const PseudoTerminalRun&) = delete;
+  PseudoTerminalRun& operator=(const PseudoTerminalRun&) = delete;
+
+  bool started() const { return child_ > 0; }
+
+  // Bytes read until the program sits in its wait for a key with nothing
+  // more to send; nullopt if it ended or hung instead.
+  std::optional<std::size_t> untilWaiting() {
+    std::size_t total = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const long n = drain(50);
+      if (n < 0) return std::nullopt;
+      total += static_cast<std::size_t>(n);
+      if (n == 0 && waitingInPoll()) {
+        const long rest = drain(0);
+        if (rest < 0) return std::nullopt;
+        if (rest == 0) return total;
+        total += static_cast<std::size_t>(rest);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Bytes read until the terminal closes, and the exit status.
+  std::optional<std::size_t> untilExit(int& status) {
+    std::size_t total = 0;
+    for (;;) {
+      const long n = drain(20000);
+      if (n < 0) break;
+      if (n == 0) return std::nullopt;  // hung
+      total += static_cast<std::size_t>(n);
+    }
+    waitpid(child_, &status, 0);
+    reaped_ = true;
+    return total;
+  }
+
+  void type(const std::string& keys) {
+    // One key at a time, as typed, each followed by its echo.
+    for (char key : keys) {
+      if (write(master_, &key, 1) != 1) return;
+      untilWaiting();
+    }
+  }
+
+  void press(char key) {
+    if (write(master_, &key, 1) != 1) return;
+  }
+
+ private:
+  // Bytes read within `timeoutMs` of silence; -1 once the terminal closed.
+  long drain(int timeoutMs) {
+    long total = 0;
+    char buffer[65536];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      const int ready = poll(&p, 1, total == 0 ? timeoutMs : 0);
+      if (ready <= 0) return total;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return total > 0 ? total : -1;
+      total += n;
+    }
+  }
+
+  bool waitingInPoll() const {
+    std::ifstream wchan("/proc/" + std::to_string(child_) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return where.find("poll") != std::string::npos || where.find("select") != std::string::npos;
+  }
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool reaped_ = false;
+};
+
+std::string binary(const char* name) { return std::string(SPT_BIN_DIR) + "/" + name; }
+
+void reportOver(benchmark::State& state, const char* figure, std::size_t bytes, std::size_t ceiling,
+                std::string& errors) {
+  state.counters[figure] = static_cast<double>(bytes);
+  if (bytes > ceiling) {
+    errors += std::string(errors.empty() ? "" : ", ") + figure + " " + std::to_string(bytes) + " > " +
+              std::to_string(ceiling);
+  }
+}
+
+void BM_SheetfixBytes(benchmark::State& state, const char* term) {
+  const std::string program = binary("sheetfix");
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("sheetfix is not built");
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("wire_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok", folder / "HERO.vok",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::size_t startup = 0;
+  std::size_t sheet = 0;
+  std::size_t str12 = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    PseudoTerminalRun run(program, term, folder.string());
+    if (!run.started()) {
+      ok = false;
+      break;
+    }
+    const auto first = run.untilWaiting();
+    run.type("HERO");
+    run.press('\r');
+    const auto second = run.untilWaiting();
+    run.type("str 12");
+    run.press('\r');
+    const auto third = run.untilWaiting();
+    run.press('\r');
+    int status = 0;
+    run.untilExit(status);
+    if (!first || !second || !third) {
+      ok = false;
+      break;
+    }
+    startup = *first;
+    sheet = *second;
+    str12 = *third;
+  }
+  std::filesystem::remove_all(folder);
+  if (!ok) {
+    state.SkipWithError("sheetfix did not reach its prompts in a pseudo-terminal");
+    return;
+  }
+  std::string errors;
+  const Ceilings none{SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+  const Ceilings ceilings = ceilingsFor(term).value_or(none);
+  reportOver(state, "startup", startup, ceilings.startup, errors);
+  reportOver(state, "sheet", sheet, ceilings.sheet, errors);
+  reportOver(state, "str12", str12, ceilings.str12, errors);
+  if (!errors.empty()) state.SkipWithError(("over the ceiling: " + errors).c_str());
+}
+
+void BM_PathtimeBytes(benchmark::State& state, const char* term) {
+  const std::string program = binary("pathtime");
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("pathtime is not built");
+    return;
+  }
+  std::size_t whole = 0;
+  for (auto _ : state) {
+    PseudoTerminalRun run(program, term, std::filesystem::temp_directory_path().string());
+    int status = 0;
+    const auto bytes = run.started() ? run.untilExit(status) : std::nullopt;
+    if (!bytes || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("pathtime did not run to its end in a pseudo-terminal");
+      return;
+    }
+    whole = *bytes;
+  }
+  std::string errors;
+  const auto ceilings = ceilingsFor(term);
+  reportOver(state, "whole", whole, ceilings ? ceilings->whole : SIZE_MAX, errors);
+  if (!errors.empty()) state.SkipWithError(("over the ceiling: " + errors).c_str());
+}
+
+#define WIRE_BENCHMARKS(name, term)                                                        \
+  BENCHMARK_CAPTURE(BM_SheetfixBytes, name, term)->Iterations(1)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(BM_PathtimeBytes, name, term)->Iterations(1)->Unit(benchmark::kMillisecond)
+
+WIRE_BENCHMARKS(xterm_256color, "xterm-256color");
+WIRE_BENCHMARKS(xterm, "xterm");
+WIRE_BENCHMARKS(tmux_256color, "tmux-256color");
+WIRE_BENCHMARKS(linux_console, "linux");
+WIRE_BENCHMARKS(vt100, "vt100");
+WIRE_BENCHMARKS(dumb, "dumb");
+
+}  // namespace

@@ -1,0 +1,9 @@
+// Where there is no terminal database to read (Windows, or a build without
+// the terminfo library): no entry is ever found.
+#include "console/capabilities.hpp"
+
+namespace console {
+
+std::optional<Capabilities> readTerminalDatabase(const char*) { return std::nullopt; }
+
+}  // namespace console
