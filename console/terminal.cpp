@@ -1,8 +1,11 @@
 // Standard input and output as the console's keyboard and screen.
 //
 // Four cases, chosen by isatty on fd 0 and fd 1:
-// - output a terminal: frames from the Renderer, written in one write each;
-//   otherwise a text frame at each line wait and at the end;
+// - output a terminal: frames from the Renderer in the dialect the terminal
+//   database gives for $TERM (and NO_COLOR), written in one write each;
+//   otherwise a text frame at each line wait and at the end. A terminal
+//   without cursor addressing (TERM=dumb) counts as no terminal at all,
+//   for input too;
 // - input a terminal: raw bytes for the KeyReader (TerminalKeys); otherwise
 //   lines (LineInput).
 // Signal handlers only restore the terminal (tcsetattr and write, both
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "console/capabilities.hpp"
 #include "console/console.hpp"
 #include "console/errors.hpp"
 #include "console/io.hpp"
@@ -257,12 +261,24 @@ TerminalSize querySize(int fd) {
 
 class TerminalOutput : public Output {
  public:
-  TerminalOutput(int fd, bool utf8) : fd_(fd), renderer_(utf8), size_(querySize(fd)), lastFrameMs_(monotonicMs()) {}
+  TerminalOutput(int fd, const Capabilities& capabilities, bool utf8)
+      : fd_(fd), renderer_(capabilities, utf8), size_(querySize(fd)), lastFrameMs_(monotonicMs()) {}
 
   void show(const Screen& screen, Moment moment) override {
     screen_ = &screen;
-    if (moment == Moment::Busy && monotonicMs() - lastFrameMs_ < kBusyFrameMs) return;
+    if (moment == Moment::Busy) {
+      // The time spent waiting for input is no time spent drawing: the
+      // clock for a busy frame starts with the work, so a screen redrawn
+      // after Enter goes out whole at the next wait.
+      if (waited_) {
+        waited_ = false;
+        lastFrameMs_ = monotonicMs();
+        return;
+      }
+      if (monotonicMs() - lastFrameMs_ < kBusyFrameMs) return;
+    }
     present(screen, moment == Moment::End);
+    waited_ = moment != Moment::Busy;
   }
 
   void bell() override { bellPending_ = true; }
@@ -308,21 +324,22 @@ class TerminalOutput : public Output {
   const Screen* screen_ = nullptr;
   bool started_ = false;
   bool bellPending_ = false;
+  bool waited_ = false;
 };
 
-// Standard output is a file or a pipe: plain text, a form feed line between
-// frames, no escape sequences.
+// Standard output is a file, a pipe or a terminal without cursor
+// addressing: plain text, a form feed line between frames, no escape
+// sequences.
 class TextOutput : public Output {
  public:
-  TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  TextOutput(int fd, bool utf8) : fd_(fd), renderer_(textOnly(), utf8) {}
 
   void show(const Screen& screen, Moment moment) override {
     if (moment != Moment::LineWait && moment != Moment::End) return;
     if (failure_ != 0) return;
-    std::string frame = frames_ > 0 ? "\f\n" : "";
-    frame += textFrame(screen, utf8_);
+    std::string frame;
+    renderer_.render(screen, TerminalSize{}, frame);
     failure_ = writeAllRaw(fd_, frame.data(), frame.size());
-    ++frames_;
   }
 
   void bell() override {}
@@ -335,9 +352,14 @@ class TextOutput : public Output {
   }
 
  private:
+  static Capabilities textOnly() {
+    Capabilities text;
+    text.cursorAddressing = false;
+    return text;
+  }
+
   int fd_;
-  bool utf8_;
-  int frames_ = 0;
+  Renderer renderer_;
   int failure_ = 0;
 };
 
@@ -434,14 +456,23 @@ bool localeIsUtf8() {
 
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
   const bool utf8 = localeIsUtf8();
-  const bool inputTty = isatty(STDIN_FILENO) == 1;
-  const bool outputTty = isatty(STDOUT_FILENO) == 1;
+  bool inputTty = isatty(STDIN_FILENO) == 1;
+  bool outputTty = isatty(STDOUT_FILENO) == 1;
+  const Capabilities capabilities =
+      outputTty ? detectCapabilities(std::getenv("TERM"), std::getenv("NO_COLOR")) : Capabilities{};
+  if (outputTty && !capabilities.cursorAddressing) {
+    // A terminal without cursor addressing (TERM=dumb) is run as if it were
+    // a file: text frames out, and lines in through the terminal's own
+    // cooked mode, its echo and its erase.
+    inputTty = false;
+    outputTty = false;
+  }
 
-  TerminalSession session(inputTty, outputTty, Renderer(utf8).finish());
+  TerminalSession session(inputTty, outputTty, Renderer(capabilities, utf8).finish());
 
   std::unique_ptr<Output> output;
   if (outputTty) {
-    output = std::make_unique<TerminalOutput>(STDOUT_FILENO, utf8);
+    output = std::make_unique<TerminalOutput>(STDOUT_FILENO, capabilities, utf8);
   } else {
     output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
   }

@@ -12,8 +12,10 @@ class Console;
 // Runs `body` on a Console named `programName` (as typed: "sheetfix"),
 // wired to standard input and output:
 // - output a terminal: raw mode for the whole run, the screen drawn at the
-//   terminal's top left in frames of changed cells; otherwise a text frame at
-//   each line-input wait and at the end;
+//   terminal's top left in frames of changed cells, in what $TERM's entry
+//   allows (NO_COLOR: no colours); otherwise, or on a terminal without
+//   cursor addressing (TERM=dumb), a text frame at each line-input wait and
+//   at the end, and lines in the terminal's own cooked mode;
 // - input a terminal: keys through the line editor; otherwise lines read
 //   from standard input and echoed as typed.
 // The terminal is restored however the run ends (normal end, fatal error,

@@ -73,9 +73,12 @@ TEST(ConsoleE2eTest, ProbeScreenShowsGlyphsColoursAndCursor) {
     SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.column));
     const e2e::Cell cell = session.cell(e.row, e.column);
     EXPECT_EQ(cell.glyph, e.glyph);
-    EXPECT_EQ(cell.fg, e.fg);
     EXPECT_EQ(cell.bg, e.bg);
-    EXPECT_EQ(cell.blink, e.blink);
+    // A blank shows its background only; the renderer leaves its foreground be.
+    if (std::string_view(e.glyph) != " ") {
+      EXPECT_EQ(cell.fg, e.fg);
+      EXPECT_EQ(cell.blink, e.blink);
+    }
   }
   EXPECT_EQ(session.row(3), "Str: 12   Dex:  7");
   EXPECT_EQ(session.row(25), "bottom row");

@@ -1,0 +1,163 @@
+// sheetfix in a real pseudo-terminal under several TERM and NO_COLOR
+// settings, with every byte it sends kept: each dialect sends only what
+// its terminal has, and the run is the same whatever the dialect.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../sheetfix/temp_folder.hpp"
+#include "tmux_harness.hpp"
+
+namespace {
+
+struct Step {
+  std::string waitFor;  // shown before the keys are sent
+  std::string keys;
+};
+
+struct PseudoTerminalRun {
+  std::string output;
+  int status = -1;
+  bool completed = false;
+};
+
+// Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
+PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
+                        const std::vector<std::pair<std::string, std::string>>& env, const std::vector<Step>& steps) {
+  PseudoTerminalRun run;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+  const std::string slavePath = ptsname(master);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int slave = open(slavePath.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ioctl(slave, TIOCSCTTY, 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    unsetenv("NO_COLOR");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Reads until `text` has shown (or, empty, until the terminal closes).
+  auto readUntil = [&](const std::string& text) {
+    for (;;) {
+      if (!text.empty() && run.output.find(text) != std::string::npos) return true;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return text.empty();
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  bool ok = true;
+  for (const Step& step : steps) {
+    ok = ok && readUntil(step.waitFor);
+    if (ok && write(master, step.keys.data(), step.keys.size()) != static_cast<ssize_t>(step.keys.size())) ok = false;
+  }
+  ok = ok && readUntil("");
+  if (!ok) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  run.completed = ok;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The SGR parameters sent, in order.
+std::vector<int> sgrParameters(const std::string& bytes) {
+  std::vector<int> found;
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+    if (end >= bytes.size() || bytes[end] != 'm') continue;
+    const std::string params = bytes.substr(i + 2, end - i - 2) + ";";
+    for (std::size_t from = 0, semi = params.find(';'); semi != std::string::npos;
+         from = semi + 1, semi = params.find(';', from)) {
+      found.push_back(semi == from ? 0 : std::stoi(params.substr(from, semi - from)));
+    }
+  }
+  return found;
+}
+
+class DialectEndToEnd : public ::testing::Test {
+ protected:
+  PseudoTerminalRun edit(const std::vector<std::pair<std::string, std::string>>& env) {
+    std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok",
+                               std::filesystem::path(folder_.path()) / "HERO.vok");
+    // Name, one edit, the empty line that saves.
+    return runInPseudoTerminal(e2e::binPath("sheetfix"), folder_.path(), env,
+                               {{"(.vok assumed):", "HERO\r"}, {"Simply hitting Enter", "str 12\r\r"}});
+  }
+
+  sheetfix::testing::TempFolder folder_;
+};
+
+TEST_F(DialectEndToEnd, DumbTerminalGetsPlainTextAndItsOwnLineEditing) {
+  const PseudoTerminalRun run = edit({{"TERM", "dumb"}});
+  ASSERT_TRUE(run.completed) << run.output;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Saving HERO.vok"), std::string::npos);
+}
+
+TEST_F(DialectEndToEnd, EachDialectSendsOnlyItsOwnColours) {
+  struct Case {
+    const char* term;
+    const char* noColour;  // nullptr: unset
+    int lowest;            // the SGR parameters allowed besides 0, 1, 5, 22, 25
+    int highest;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, 30, 97},   {"xterm", nullptr, 30, 47},
+      {"linux", nullptr, 30, 47},            {"no-such-terminal", nullptr, 30, 47},
+      {"xterm-256color", "1", 0, -1},        {"vt100", nullptr, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.noColour != nullptr ? " NO_COLOR" : ""));
+    std::vector<std::pair<std::string, std::string>> env = {{"TERM", c.term}};
+    if (c.noColour != nullptr) env.emplace_back("NO_COLOR", c.noColour);
+    std::filesystem::remove(std::filesystem::path(folder_.path()) / "HERO.vok");
+    const PseudoTerminalRun run = edit(env);
+    ASSERT_TRUE(run.completed) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("Saving HERO.vok"), std::string::npos);
+    int colours = 0;
+    for (int p : sgrParameters(run.output)) {
+      if (p == 0 || p == 1 || p == 5 || p == 22 || p == 25) continue;
+      ++colours;
+      EXPECT_TRUE(p >= c.lowest && p <= c.highest && (p < 38 || p > 39) && (p < 48 || p > 89))
+          << "SGR parameter " << p;
+    }
+    if (c.highest < 0) {
+      EXPECT_EQ(colours, 0);
+    } else {
+      EXPECT_GT(colours, 3);
+    }
+  }
+}
+
+}  // namespace
