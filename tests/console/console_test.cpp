@@ -16,10 +16,12 @@
 
 #include "console/memory_io.hpp"
 
+#include "tests/support/keys.hpp"
+
 namespace console {
 namespace {
 
-std::vector<Key> typed(std::string_view text) { return KeyScript::typed(text); }
+using ::test_support::typed;
 
 std::vector<Key> key(KeyKind kind) { return {Key{kind, 0}}; }
 

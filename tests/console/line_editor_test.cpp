@@ -14,14 +14,6 @@ namespace {
 using namespace test_support;
 
 
-// The keys of typing `text`, then of `after`.
-std::vector<Key> typed(std::string_view text, std::initializer_list<Key> after = {}) {
-  std::vector<Key> keys;
-  for (char c : text) keys.push_back({KeyKind::Character, static_cast<std::uint8_t>(c)});
-  keys.insert(keys.end(), after.begin(), after.end());
-  return keys;
-}
-
 std::vector<Key> keys(std::initializer_list<Key> list) { return list; }
 
 

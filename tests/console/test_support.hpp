@@ -1,22 +1,14 @@
 // Small helpers shared by the console layer's tests.
 #pragma once
 
-#include <functional>
-
-#include "console/errors.hpp"
 #include "console/keys.hpp"
+#include "tests/support/fatal.hpp"
+#include "tests/support/keys.hpp"
 
 namespace console::test_support {
 
-// The error number a call ends with, or -1 when it returns normally.
-inline int fatalNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FatalError& error) {
-    return error.number();
-  }
-  return -1;
-}
+using ::test_support::fatalNumber;
+using ::test_support::typed;
 
 // The editing keys, by name.
 inline constexpr Key kEnter{KeyKind::Enter, 0};

@@ -8,6 +8,7 @@
 
 #include "console/errors.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
+#include "tests/support/fatal.hpp"
 
 namespace sheetfix {
 namespace {
@@ -330,12 +331,8 @@ TEST(CharacterFile, NegativeStringLengthIsIllegalFunctionCall) {
     const Bytes length = fixture::le16(test.length);
     bytes[test.offset] = length[0];
     bytes[test.offset + 1] = length[1];
-    try {
-      readCharacter(bytes);
-      ADD_FAILURE() << "loaded";
-    } catch (const console::FatalError& error) {
-      EXPECT_EQ(error.number(), console::kIllegalFunctionCall);
-    }
+    EXPECT_EQ(test_support::fatalNumber([&] { readCharacter(bytes); }),
+              console::kIllegalFunctionCall);
   }
 }
 

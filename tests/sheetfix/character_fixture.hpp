@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
+
 namespace fixture {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -49,10 +51,7 @@ inline Bytes le32(std::int64_t value) {
 
 inline Bytes leSingle(float value) { return le32(std::bit_cast<std::uint32_t>(value)); }
 
-inline std::int16_t wordAt(const Bytes& bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8)));
-}
+using ::test_support::wordAt;
 
 struct Character {
   std::int32_t version = 91094;

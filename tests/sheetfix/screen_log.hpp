@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace sheetfix::testing {
 
@@ -32,14 +33,7 @@ inline std::unique_ptr<console::Console> pipedConsole(std::vector<std::string> l
       "SHEETFIX", std::make_unique<console::LineScript>(std::move(lines)), std::move(output));
 }
 
-// `length` characters of `row` from `column` on.
-inline std::string textAt(const console::Screen& screen, int row, int column, std::size_t length) {
-  std::string text;
-  for (int c = column; c < column + static_cast<int>(length) && c <= console::kColumns; ++c) {
-    text += static_cast<char>(screen.at(row, c).code);
-  }
-  return text;
-}
+using ::test_support::textAt;
 
 // The whole row, trailing blanks dropped.
 inline std::string rowText(const console::Screen& screen, int row) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
+
 namespace sheetfix::testing {
 
 class TempFolder {
@@ -47,11 +49,7 @@ inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>&
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-inline std::vector<std::uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::test_support::readBytes;
 
 inline bool exists(const std::string& path) {
   struct stat st {};

@@ -21,6 +21,8 @@
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/character_sheet.hpp"
 #include "sheetfix/main_flow.hpp"
+#include "tests/support/bytes.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace tools {
 namespace {
@@ -30,11 +32,9 @@ using sheetfix::CharacterRecord;
 
 const std::filesystem::path kExamples = std::filesystem::path(SPT_SOURCE_DIR) / "examples";
 
-Bytes readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::test_support::readBytes;
+using ::test_support::textAt;
+using ::test_support::wordAt;
 
 const std::vector<Sample>& committedSamples() {
   static const std::vector<Sample> samples = [] {
@@ -42,11 +42,6 @@ const std::vector<Sample>& committedSamples() {
     return parseSamples(std::string(text.begin(), text.end()), "characters.txt");
   }();
   return samples;
-}
-
-std::int16_t wordAt(const Bytes& bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8)));
 }
 
 // Where the fields a save changes on its own lie in a file of `r`, counted
@@ -129,14 +124,6 @@ class EditorRun {
 std::string field(long value, std::size_t width) {
   std::string text = std::to_string(value);
   return std::string(width - std::min(width, text.size()), ' ') + text;
-}
-
-std::string textAt(const console::Screen& screen, int row, int column, std::size_t length) {
-  std::string text;
-  for (int c = column; c < column + static_cast<int>(length) && c <= console::kColumns; ++c) {
-    text += static_cast<char>(screen.at(row, c).code);
-  }
-  return text;
 }
 
 // Compares what the user can see and what the lists hold, field by field,
