@@ -231,6 +231,27 @@ int runUnprivileged(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
+  // Linking an open file by descriptor needs a privilege; without it the
+  // link goes through /proc, and the backup is still the old file itself.
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+  const std::string file = path("HERO.vok");
+  writeBytes(file, old_);
+  // The saver's own file, or the save would write in place to keep the owner.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  }
+  const int status = runUnprivileged([&] {
+    const ino_t before = statusOf(file).st_ino;
+    if (saveFile(file, layout_, {BackupControl::Simple, "~"}) != SaveMethod::Replaced) return 1;
+    return statusOf(path("HERO.vok~")).st_ino == before ? 0 : 2;
+  });
+  ASSERT_NE(status, 90) << "could not drop privileges";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readBytes(file), saved());
+  EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
+}
+
 TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
   struct Case {
     const char* what;
