@@ -34,8 +34,56 @@ if(SPT_GZIP)
 else()
   install(FILES ${SPT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
+set(SPT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SPT_DOC_DIR})
+
+set(SPT_MAINTAINER "The sheetfix and pathtime authors <maintainers@sheetfix-pathtime.invalid>")
+
+# The licence as Debian's machine-readable copyright file: LICENSE's
+# permission text as the Expat licence, each line indented by one space and
+# blank lines written " .".
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE spt_license)
+if(NOT spt_license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n")
+  message(FATAL_ERROR "LICENSE does not begin with 'MIT License' and its copyright line")
+endif()
+set(spt_holder "${CMAKE_MATCH_1}")
+string(LENGTH "${CMAKE_MATCH_0}" spt_head)
+string(SUBSTRING "${spt_license}" ${spt_head} -1 spt_license_text)
+string(REGEX REPLACE "\n+$" "" spt_license_text "${spt_license_text}")
+string(REPLACE "\n\n" "\n.\n" spt_license_text "${spt_license_text}")
+string(REPLACE "\n" "\n " spt_license_text "${spt_license_text}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: sheetfix-pathtime
+Upstream-Contact: ${SPT_MAINTAINER}
+
+Files: *
+Copyright: ${spt_holder}
+License: Expat
+
+License: Expat
+ ${spt_license_text}
+")
+install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${SPT_DOC_DIR})
+
+# CHANGELOG.md in Debian's form, as a native package carries it.
+include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
+spt_debian_changelog(${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/package/changelog
+                     sheetfix-pathtime "${SPT_MAINTAINER}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+                                                                ${CMAKE_SOURCE_DIR}/LICENSE)
+if(SPT_GZIP)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
+    COMMAND ${SPT_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/package/changelog
+            > ${CMAKE_BINARY_DIR}/package/changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/package/changelog
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${SPT_DOC_DIR})
+else()
+  install(FILES ${CMAKE_BINARY_DIR}/package/changelog DESTINATION ${SPT_DOC_DIR})
+endif()
 # The sample characters, so an installed sheetfix has something to open.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${CMAKE_SOURCE_DIR}/examples/characters.txt
@@ -44,8 +92,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/exam
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sheetfix-pathtime)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "sheetfix-pathtime developers")
-set(CPACK_PACKAGE_CONTACT "sheetfix-pathtime developers <maintainers@sheetfix-pathtime.invalid>")
+set(CPACK_PACKAGE_VENDOR "The sheetfix and pathtime authors")
+set(CPACK_PACKAGE_CONTACT "${SPT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "character file editor and dungeon path-search timer for the text console")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -59,7 +107,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies (libc6, libstdc++6, libgcc-s1) come from the binaries
 # themselves; that needs dpkg-shlibdeps from dpkg-dev.

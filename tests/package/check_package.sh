@@ -55,10 +55,13 @@ for lib in libc6 libstdc++6; do
   esac
 done
 
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)', want utils"
+
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+doc=./usr/share/doc/sheetfix-pathtime
 for path in ./usr/bin/sheetfix ./usr/bin/pathtime \
             ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz \
-            ./usr/share/doc/sheetfix-pathtime/examples/HERO.vok; do
+            $doc/copyright $doc/changelog.gz $doc/examples/HERO.vok; do
   grep -qxF "$path" "$work/contents" || fail "package lacks $path"
 done
 
@@ -70,6 +73,46 @@ for program in "$sheetfix" "$pathtime"; do
   [ -x "$program" ] || { echo "FAIL: $program is not an executable"; exit 1; }
 done
 pass "unpacked into a temporary root"
+
+# --- licence and changelog ----------------------------------------------------
+begin
+copyright=$root/usr/share/doc/sheetfix-pathtime/copyright
+head -n 1 "$copyright" | grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  || fail "copyright is not in the machine-readable format"
+grep -qxF "Copyright: 2026 The sheetfix and pathtime authors" "$copyright" \
+  || fail "copyright does not name the authors"
+grep -qxF "License: Expat" "$copyright" || fail "copyright does not give the Expat (MIT) licence"
+grep -qF "Permission is hereby granted, free of charge" "$copyright" \
+  || fail "copyright lacks the licence text"
+changelog=$root/usr/share/doc/sheetfix-pathtime/changelog.gz
+first=$(gzip -dc "$changelog" | head -n 1)
+[ "$first" = "sheetfix-pathtime (${version:-$(field Version)}) unstable; urgency=medium" ] \
+  || fail "changelog begins '$first'"
+if command -v dpkg-parsechangelog >/dev/null; then
+  gzip -dc "$changelog" >"$work/changelog"
+  parsed=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
+  [ "$parsed" = "$(field Version)" ] || fail "dpkg-parsechangelog reads version '$parsed'"
+fi
+pass "copyright and changelog"
+
+# --- lintian ------------------------------------------------------------------
+# Keep the package where CI can look at it again.
+mkdir -p "$build/package-test" && rm -f "$build/package-test"/*.deb && cp "$deb" "$build/package-test/"
+begin
+if command -v lintian >/dev/null; then
+  # Info tags too (-I): hardening-* tags are only infos. Root gets a warning
+  # on standard error that is not about the package.
+  lintian -I "$deb" >"$work/lintian" 2>/dev/null
+  grep -E '^[EW]: ' "$work/lintian" | sed 's/^/  /'
+  grep -qE '^[EW]: ' "$work/lintian" && fail "lintian reports errors or warnings"
+  grep -E '^I: .*hardening-' "$work/lintian" | sed 's/^/  /'
+  grep -qE '^I: .*hardening-' "$work/lintian" && fail "lintian reports missing hardening"
+  pass "lintian: no error, no warning, no hardening tag"
+elif [ -n "${SPT_REQUIRE_LINTIAN:-}" ]; then
+  fail "lintian is not installed"
+else
+  echo "skipped: lintian is not installed"
+fi
 
 # --- manual pages -------------------------------------------------------------
 begin
