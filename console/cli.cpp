@@ -1,18 +1,160 @@
 #include "console/cli.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
 #include "console/errors.hpp"
 
 #ifndef SPT_VERSION
-#define SPT_VERSION "unknown"
+#error "the build defines SPT_VERSION from the project's version"
 #endif
 
 namespace console {
+namespace {
+
+constexpr std::string_view kPackage = "sheetfix-pathtime";
+constexpr std::string_view kCopyright = "Copyright (C) 2026 The sheetfix and pathtime authors";
+constexpr std::string_view kLicence = "License MIT: <https://opensource.org/licenses/MIT>";
+
+std::string quotedOption(std::string_view dashes, std::string_view name) {
+  return "'" + std::string(dashes) + std::string(name) + "'";
+}
+
+class Parser {
+ public:
+  Parser(std::span<const std::string_view> arguments, std::span<const OptionSpec> specs)
+      : arguments_(arguments), specs_(specs) {}
+
+  ParsedCommandLine run() {
+    for (next_ = 0; next_ < arguments_.size() && result_.refusal.empty();) {
+      const std::string_view argument = arguments_[next_++];
+      if (argument == "--") {
+        while (next_ < arguments_.size()) result_.operands.push_back(arguments_[next_++]);
+      } else if (argument.starts_with("--")) {
+        longOption(argument.substr(2));
+      } else if (argument.size() > 1 && argument.front() == '-') {
+        shortOptions(argument.substr(1));
+      } else {
+        // GNU order: an operand does not end the options ("-" is one too).
+        result_.operands.push_back(argument);
+      }
+    }
+    return std::move(result_);
+  }
+
+ private:
+  void longOption(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = text.substr(equals + 1);
+
+    const OptionSpec* found = nullptr;
+    std::vector<const OptionSpec*> candidates;
+    for (const OptionSpec& spec : specs_) {
+      if (spec.longName == name) {
+        found = &spec;
+        break;
+      }
+      if (!name.empty() && spec.longName.starts_with(name)) candidates.push_back(&spec);
+    }
+    if (found == nullptr && candidates.size() == 1) found = candidates.front();
+    if (found == nullptr) {
+      // Quoted as written, "=value" and all, as getopt does.
+      const std::string shown = quoteArgument("--" + std::string(candidates.empty() ? text : name));
+      if (candidates.empty()) {
+        result_.refusal = "unrecognized option " + shown;
+      } else {
+        result_.refusal = "option " + shown + " is ambiguous; possibilities:";
+        for (const OptionSpec* spec : candidates) {
+          result_.refusal += " " + quotedOption("--", spec->longName);
+        }
+      }
+      return;
+    }
+    switch (found->argument) {
+      case OptionArgument::None:
+        if (value) {
+          result_.refusal =
+              "option " + quotedOption("--", found->longName) + " doesn't allow an argument";
+          return;
+        }
+        break;
+      case OptionArgument::Required:
+        if (!value) {
+          if (next_ == arguments_.size()) {
+            result_.refusal =
+                "option " + quotedOption("--", found->longName) + " requires an argument";
+            return;
+          }
+          value = arguments_[next_++];
+        }
+        break;
+      case OptionArgument::Optional: break;
+    }
+    result_.options.push_back({found->longName, value});
+  }
+
+  void shortOptions(std::string_view letters) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char letter = letters[k];
+      const OptionSpec* found = nullptr;
+      for (const OptionSpec& spec : specs_) {
+        if (spec.shortName != 0 && spec.shortName == letter) found = &spec;
+      }
+      if (found == nullptr) {
+        result_.refusal = "invalid option -- " + quoteArgument(letters.substr(k, 1));
+        return;
+      }
+      std::optional<std::string_view> value;
+      // An optional argument is the long form's only ("--backup=simple"):
+      // "-b" takes none, so "-bS x" is two options.
+      if (found->argument == OptionArgument::Required && k + 1 < letters.size()) {
+        // "-Sx": the rest of the group is the value.
+        value = letters.substr(k + 1);
+        k = letters.size();
+      } else if (found->argument == OptionArgument::Required) {
+        if (next_ == arguments_.size()) {
+          result_.refusal =
+              "option requires an argument -- " + quoteArgument(std::string_view(&letter, 1));
+          return;
+        }
+        value = arguments_[next_++];
+      }
+      result_.options.push_back({found->longName, value});
+    }
+  }
+
+  std::span<const std::string_view> arguments_;
+  std::span<const OptionSpec> specs_;
+  std::size_t next_ = 0;
+  ParsedCommandLine result_;
+};
+
+// Writes `text`; on failure the one wording on `err`. Returns the status.
+int writeOrComplain(std::string_view programName, std::string_view text, std::FILE* out,
+                    std::FILE* err) {
+  if (const int cause = writeWhole(out, text); cause != 0) {
+    // A --help into a full disk must not claim success.
+    writeWhole(err, outputFailureLine(programName, cause) + "\n");
+    return kExitFatal;
+  }
+  return kExitNormal;
+}
+
+}  // namespace
 
 std::string_view programVersion() { return SPT_VERSION; }
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
+                                   std::span<const OptionSpec> specs) {
+  return Parser(arguments, specs).run();
+}
+
+std::vector<std::string_view> argumentsOf(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
 
 std::string quoteArgument(std::string_view argument) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -33,68 +175,47 @@ std::string quoteArgument(std::string_view argument) {
   return quoted;
 }
 
-ArgumentDecision decideArguments(std::span<const std::string_view> arguments,
-                                 std::string_view programName) {
+int refuseArguments(std::string_view programName, std::string_view refusal, std::FILE* err) {
   const std::string name(programName);
-  if (arguments.empty()) return {};
-  const std::string_view first = arguments.front();
-  const bool known = first == "--help" || first == "--version";
-  if (!known) {
-    return {ArgumentAction::Refuse,
-            name + ": unknown argument " + quoteArgument(first) + " (try --help)"};
-  }
-  if (arguments.size() > 1) {
-    return {ArgumentAction::Refuse, name + ": unexpected argument " +
-                                        quoteArgument(arguments[1]) + " after " +
-                                        std::string(first) + " (try --help)"};
-  }
-  return {first == "--help" ? ArgumentAction::Help : ArgumentAction::Version, {}};
+  std::string text = name + ": " + std::string(refusal);
+  if (text.back() != '\n') text += '\n';
+  text += "Try '" + name + " --help' for more information.\n";
+  writeWhole(err, text);
+  return kExitFatal;
 }
 
-namespace {
-
-// Writes the whole text and flushes; false when the stream refused it.
-bool writeAll(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-    return false;
-  }
-  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+int printUsage(std::string_view programName, std::string_view usage, std::FILE* out,
+               std::FILE* err) {
+  std::string text(usage);
+  if (text.empty() || text.back() != '\n') text += '\n';
+  return writeOrComplain(programName, text, out, err);
 }
 
-}  // namespace
+std::string versionText(std::string_view programName, std::string_view version) {
+  return std::string(programName) + " (" + std::string(kPackage) + ") " + std::string(version) +
+         "\n" + std::string(kCopyright) + "\n" + std::string(kLicence) + "\n";
+}
 
-std::optional<int> handleArguments(int argc, char** argv, std::string_view programName,
-                                   std::string_view version, std::string_view usage,
-                                   std::FILE* out, std::FILE* err) {
-  std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const ArgumentDecision decision = decideArguments(arguments, programName);
+int printVersion(std::string_view programName, std::string_view version, std::FILE* out,
+                 std::FILE* err) {
+  return writeOrComplain(programName, versionText(programName, version), out, err);
+}
 
-  std::string text;
-  switch (decision.action) {
-    case ArgumentAction::Run:
-      return std::nullopt;
-    case ArgumentAction::Refuse:
-      writeAll(err, decision.message + "\n");
-      return kExitFatal;
-    case ArgumentAction::Help:
-      text = std::string(usage);
-      if (!text.empty() && text.back() != '\n') text += '\n';
-      break;
-    case ArgumentAction::Version:
-      text = std::string(programName) + " " + std::string(version) + "\n";
-      break;
-  }
+std::string outputFailureNote(int err) {
+  std::string note = "cannot write to standard output";
+  if (err != 0) note += ": " + std::string(errorText(errorNumberFromErrno(err)));
+  return note;
+}
+
+std::string outputFailureLine(std::string_view programName, int err) {
+  return std::string(programName) + ": " + outputFailureNote(err);
+}
+
+int writeWhole(std::FILE* out, std::string_view text) {
   errno = 0;
-  if (!writeAll(out, text)) {
-    // A --help into a full disk must not claim success.
-    const int cause = errno;
-    writeAll(err, std::string(programName) + ": cannot write to standard output" +
-                      (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()) +
-                      "\n");
-    return kExitFatal;
-  }
-  return kExitNormal;
+  const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (written && std::fflush(out) == 0 && std::ferror(out) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace console

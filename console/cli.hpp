@@ -1,48 +1,93 @@
-// Command-line arguments of both programs: --help, --version, and nothing
-// else. The programs take no other arguments, so anything else is refused
-// before a screen, a terminal mode or a file is touched.
+// The command line of both programs, in the GNU manner: long options
+// ("--help", "--backup=simple", "--suffix .bak", a unique abbreviation such
+// as "--ver"), short options that may be grouped ("-b"), options and
+// operands in any order, "--" ending the options. Refusals, --help and
+// --version are written here too, so both programs word them alike.
+//
+// Nothing here reads the environment or touches a terminal or a file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
 // The project's version, as the build sets it (SPT_VERSION).
 std::string_view programVersion();
 
-enum class ArgumentAction {
-  Run,      // no arguments: the program runs as usual
-  Help,     // print the usage text
-  Version,  // print "<name> <version>"
-  Refuse    // print `message` on standard error and stop
+enum class OptionArgument : std::uint8_t {
+  None,      // --help
+  Required,  // --suffix=SUFFIX or --suffix SUFFIX
+  Optional,  // --backup or --backup=CONTROL (never the next argument; the
+             // short form, -b, takes none)
 };
 
-struct ArgumentDecision {
-  ArgumentAction action = ArgumentAction::Run;
-  // For Refuse: the one-line complaint, without its line end.
-  std::string message;
+struct OptionSpec {
+  std::string_view longName;  // without the dashes: "backup"
+  char shortName = 0;         // 'b', or 0 for none
+  OptionArgument argument = OptionArgument::None;
 };
 
-// Pure decision over the arguments after the program name. Exactly one of
-// "--help" or "--version" is accepted; a second argument is refused too, so
-// that "--help x" does not hide a mistyped command.
-ArgumentDecision decideArguments(std::span<const std::string_view> arguments,
-                                 std::string_view programName);
+struct ParsedOption {
+  std::string_view longName;  // the spec's own name, however it was written
+  std::optional<std::string_view> value;
+};
 
-// An argument as shown in a complaint: printable ASCII kept, other bytes as
-// \xNN, so a stray control character cannot upset the terminal.
+struct ParsedCommandLine {
+  // The options up to the first refused argument, in the order given.
+  std::vector<ParsedOption> options;
+  std::vector<std::string_view> operands;
+  // Empty, or why the argument after the last option was refused, without
+  // the program's name: "unrecognized option '--bogus'".
+  std::string refusal;
+};
+
+// Parses the arguments after the program's name against `specs`. Parsing
+// stops at the first argument refused, so an option before it (--help)
+// still counts and one after it does not.
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
+                                   std::span<const OptionSpec> specs);
+
+// The arguments after the program's name.
+std::vector<std::string_view> argumentsOf(int argc, char** argv);
+
+// An argument as shown in a complaint: quoted, printable ASCII kept, other
+// bytes as \xNN, so a stray control character cannot upset the terminal.
 std::string quoteArgument(std::string_view argument);
 
-// Handles the command line. nullopt: no arguments, run the program. Otherwise
-// the exit status: 0 after --help (usage on `out`) or --version ("<name>
-// <version>" on `out`), 2 after one line on `err` naming the refused
-// argument, or 2 when `out` cannot be written.
-std::optional<int> handleArguments(int argc, char** argv, std::string_view programName,
-                                   std::string_view version, std::string_view usage,
-                                   std::FILE* out = stdout, std::FILE* err = stderr);
+// "<name>: " before the first line of `refusal`, then "Try '<name> --help'
+// for more information." on `err`. Returns exit status 2.
+int refuseArguments(std::string_view programName, std::string_view refusal,
+                    std::FILE* err = stderr);
+
+// The usage text, ended by exactly one line end. Returns 0, or 2 after the
+// write failure line on `err` when `out` cannot be written.
+int printUsage(std::string_view programName, std::string_view usage, std::FILE* out = stdout,
+               std::FILE* err = stderr);
+
+// "<name> (sheetfix-pathtime) <version>", the copyright line and the
+// licence line. Returns as printUsage does.
+int printVersion(std::string_view programName, std::string_view version,
+                 std::FILE* out = stdout, std::FILE* err = stderr);
+
+// The one wording of a failure to write standard output, for every part of
+// both programs: "cannot write to standard output: Disk full", the cause in
+// the programs' own words for `err` (an errno value); without the cause
+// when `err` is 0. No line end.
+std::string outputFailureNote(int err);
+// The same after "<name>: ".
+std::string outputFailureLine(std::string_view programName, int err);
+
+// Writes all of `text` to `out` and flushes it. Returns 0, or the errno of
+// the failure (EIO when the stream did not set one).
+int writeWhole(std::FILE* out, std::string_view text);
+
+// The text of --version, for the package test and the manual pages alike.
+std::string versionText(std::string_view programName, std::string_view version);
 
 }  // namespace console

@@ -170,11 +170,16 @@ void Console::newLine() {
 std::optional<std::string> Console::readEditedLine() {
   LineEditor editor;
   Echo echo(screen_);
-  if (lines_ != nullptr) {
+  if (typedAhead_ || lines_ != nullptr) {
     output_->show(screen_, Moment::LineWait);
-    const std::optional<std::string> line = lines_->readLine([this] { output_->refresh(); });
+    std::optional<std::string> line;
+    if (typedAhead_) {
+      line = std::exchange(typedAhead_, std::nullopt);
+    } else {
+      line = lines_->readLine([this] { output_->refresh(); });
+    }
     if (!line) return std::nullopt;
-    // A piped line goes through the editor as if typed, so tabs expand and
+    // A piped or typed-ahead line goes through the editor as if typed, so tabs expand and
     // the length limit holds; its bells stay silent.
     KeyDecoder decoder;
     std::vector<Key> keys;

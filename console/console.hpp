@@ -58,6 +58,9 @@ class Console {
   // Line input. nullopt: the input has ended (a closed pipe or terminal).
   std::optional<std::string> inputItem(std::string_view prompt, bool suppressQuestionMark);
   std::optional<std::string> inputLine(std::string_view prompt);
+  // Answers the next line input with `line` as if it had been typed there:
+  // the same wait, echo, item rules and screens, as a piped line gets them.
+  void typeAhead(std::string line) { typedAhead_ = std::move(line); }
 
   // Ends the run.
   [[noreturn]] void fatalError(int number, const char* file = __builtin_FILE(),
@@ -114,6 +117,7 @@ class Console {
   std::function<float()> clock_;
   int writesSinceTick_ = 0;
   std::vector<std::string> notes_;  // for closingNotes
+  std::optional<std::string> typedAhead_;
 };
 
 // One string item from an input line (inputItem's rules): nullopt when the

@@ -34,7 +34,7 @@ class Output {
   // normal end.
   virtual bool failed() const { return false; }
   // A line for standard error once the terminal is restored, without the
-  // program's name ("the screen could not be written: Disk full"); empty
+  // program's name ("cannot write to standard output: Disk full"); empty
   // when there is nothing to say.
   virtual std::string closingNote() const { return {}; }
 };

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "console/capabilities.hpp"
+#include "console/cli.hpp"
 #include "console/console.hpp"
 #include "console/errors.hpp"
 #include "console/io.hpp"
@@ -348,7 +349,7 @@ class TextOutput : public Output {
 
   std::string closingNote() const override {
     if (failure_ == 0) return {};
-    return "the screen could not be written: " + std::string(errorText(errorNumberFromErrno(failure_)));
+    return outputFailureNote(failure_);
   }
 
  private:

@@ -6,20 +6,24 @@
 namespace pathtime {
 
 inline constexpr std::string_view kUsage =
-    "Usage: pathtime [--help | --version]\n"
+    "Usage: pathtime [OPTION]\n"
+    "Time 30 flood-fill path searches over a random dungeon.\n"
     "\n"
-    "Build one random dungeon, draw it, time 30 flood-fill path searches\n"
-    "that write their step counts (1-9, then : ; < = > ? @ A B C D for 10-20)\n"
-    "over the picture, and print the average time of one search:\n"
-    "  Time to do one path-search:0.012\n"
-    "It reads no keys and touches no files.\n"
+    "      --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
     "\n"
-    "With standard output not a terminal, the final screen is written as text:\n"
+    "Build one random dungeon, draw it, time 30 path searches that write\n"
+    "their step counts (1-9, then : ; < = > ? @ A B C D for 10-20) over the\n"
+    "picture, and print the average time of one search:\n"
+    "  Time to do one path-search:0.000\n"
+    "The clock steps in hundredths of a second and a search takes tens of\n"
+    "microseconds, so the line reads 0.000 on today's machines. It reads no\n"
+    "keys and touches no files.\n"
+    "\n"
+    "Example, with standard output not a terminal (the final screen as text):\n"
     "  pathtime | tail -n 2\n"
     "\n"
     "Exit status: 0 done, 2 fatal error or bad argument, 130 Ctrl+C.\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the program's name and version and exit\n"
     "See pathtime(1).\n";
 
 }  // namespace pathtime

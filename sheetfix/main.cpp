@@ -1,12 +1,24 @@
+#include <vector>
+
 #include "console/cli.hpp"
 #include "console/terminal.hpp"
+#include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "sheetfix/usage.hpp"
 
 int main(int argc, char** argv) {
-  if (const auto status =
-          console::handleArguments(argc, argv, "sheetfix", console::programVersion(), sheetfix::kUsage)) {
-    return *status;
+  const std::vector<std::string_view> arguments = console::argumentsOf(argc, argv);
+  const sheetfix::Command command =
+      sheetfix::readCommandLine(arguments, sheetfix::processEnvironment);
+  switch (command.action) {
+    case sheetfix::CommandAction::Help: return console::printUsage("sheetfix", sheetfix::kUsage);
+    case sheetfix::CommandAction::Version:
+      return console::printVersion("sheetfix", console::programVersion());
+    case sheetfix::CommandAction::Refuse:
+      return console::refuseArguments("sheetfix", command.refusal);
+    case sheetfix::CommandAction::Edit: break;
   }
-  return console::runOnTerminal("sheetfix", [](console::Console& c) { sheetfix::runEditor(c); });
+  const sheetfix::EditRequest request{command.name, command.backup};
+  return console::runOnTerminal(
+      "sheetfix", [&request](console::Console& console) { sheetfix::runEditor(console, request); });
 }

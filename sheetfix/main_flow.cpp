@@ -57,9 +57,10 @@ void saveCharacter(console::Console& console, const EditorState& state) {
   saveFile(state.fileName, writeCharacter(state.record), state.backup);
 }
 
-void runEditor(console::Console& console, const BackupPolicy& backup) {
+void runEditor(console::Console& console, const EditRequest& request) {
   EditorState state;
-  state.backup = backup;
+  state.backup = request.backup;
+  if (request.name) console.typeAhead(*request.name);
   loadCharacter(console, state);
   editStats(console, state.record);
   state.record.clearedOnSave = 0;

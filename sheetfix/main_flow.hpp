@@ -2,6 +2,7 @@
 // user edit it, save it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/console.hpp"
@@ -9,6 +10,14 @@
 #include "sheetfix/character_file.hpp"
 
 namespace sheetfix {
+
+// What the command line asks of a run; the default is the plain run.
+struct EditRequest {
+  // Answers the name prompt as if typed there (sheetfix NAME).
+  std::optional<std::string> name;
+  // What the save keeps of the file it replaces.
+  BackupPolicy backup;
+};
 
 // The run's one file and one record.
 struct EditorState {
@@ -28,7 +37,7 @@ void loadCharacter(console::Console& console, EditorState& state);
 void saveCharacter(console::Console& console, const EditorState& state);
 
 // The whole run: load, edit, clear clearedOnSave, save, keeping a backup
-// at the save as `backup` says (none by default).
-void runEditor(console::Console& console, const BackupPolicy& backup = {});
+// at the save as the request says (none by default).
+void runEditor(console::Console& console, const EditRequest& request = {});
 
 }  // namespace sheetfix

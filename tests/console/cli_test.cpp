@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -13,7 +14,13 @@
 namespace console {
 namespace {
 
-constexpr std::string_view kUsage = "Usage: demo [--help | --version]\n\nDoes a thing.\n";
+constexpr std::array<OptionSpec, 5> kSpecs{{
+    {"backup", 'b', OptionArgument::Optional},
+    {"suffix", 'S', OptionArgument::Required},
+    {"help", 0, OptionArgument::None},
+    {"version", 0, OptionArgument::None},
+    {"verbose", 'v', OptionArgument::None},
+}};
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -30,87 +37,77 @@ std::string contents(std::FILE* file) {
   return text;
 }
 
-struct Outcome {
-  std::optional<int> status;
-  std::string out;
-  std::string err;
-};
-
-Outcome runWith(std::vector<std::string> arguments, std::string_view usage = kUsage) {
-  arguments.insert(arguments.begin(), "demo");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  File out(std::tmpfile());
-  File err(std::tmpfile());
-  EXPECT_NE(out, nullptr);
-  EXPECT_NE(err, nullptr);
-  Outcome run;
-  run.status = handleArguments(static_cast<int>(arguments.size()), argv.data(), "demo", "4.5.6",
-                               usage, out.get(), err.get());
-  run.out = contents(out.get());
-  run.err = contents(err.get());
-  return run;
+// The parse as one line: options as name or name=value, then operands in
+// brackets, then the refusal after "!".
+std::string parsed(std::vector<std::string_view> arguments) {
+  const ParsedCommandLine line = parseCommandLine(arguments, kSpecs);
+  std::string shown;
+  for (const ParsedOption& option : line.options) {
+    shown += std::string(option.longName);
+    if (option.value) shown += "=" + std::string(*option.value);
+    shown += " ";
+  }
+  for (std::string_view operand : line.operands) shown += "[" + std::string(operand) + "] ";
+  if (!line.refusal.empty()) shown += "! " + line.refusal;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
 }
 
-TEST(HandleArgumentsTest, EachCommandLineGivesItsStatusAndOutput) {
+TEST(ParseCommandLineTest, ReadsOptionsAndOperandsTheGnuWay) {
   struct Case {
-    std::vector<std::string> arguments;
-    std::optional<int> status;
-    std::string out;
-    std::string err;
+    std::vector<std::string_view> arguments;
+    std::string parse;
   };
   const Case cases[] = {
-      {{}, std::nullopt, "", ""},
-      {{"--help"}, 0, std::string(kUsage), ""},
-      {{"--version"}, 0, "demo 4.5.6\n", ""},
-      {{"x"}, 2, "", "demo: unknown argument 'x' (try --help)\n"},
-      {{"-h"}, 2, "", "demo: unknown argument '-h' (try --help)\n"},
-      {{"--HELP"}, 2, "", "demo: unknown argument '--HELP' (try --help)\n"},
-      {{"--help="}, 2, "", "demo: unknown argument '--help=' (try --help)\n"},
-      {{"--versions"}, 2, "", "demo: unknown argument '--versions' (try --help)\n"},
-      {{"--"}, 2, "", "demo: unknown argument '--' (try --help)\n"},
-      {{""}, 2, "", "demo: unknown argument '' (try --help)\n"},
-      {{"HERO"}, 2, "", "demo: unknown argument 'HERO' (try --help)\n"},
-      {{"x", "--help"}, 2, "", "demo: unknown argument 'x' (try --help)\n"},
-      {{"--help", "x"}, 2, "", "demo: unexpected argument 'x' after --help (try --help)\n"},
-      {{"--version", "--help"},
-       2,
-       "",
-       "demo: unexpected argument '--help' after --version (try --help)\n"},
-      {{"--help", "--help"}, 2, "", "demo: unexpected argument '--help' after --help (try --help)\n"},
+      {{}, ""},
+      {{"HERO"}, "[HERO]"},
+      {{"--help"}, "help"},
+      // A unique abbreviation names its option; an exact name wins.
+      {{"--he"}, "help"},
+      {{"--vers"}, "version"},
+      {{"--ver"}, "! option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+      {{"--bogus"}, "! unrecognized option '--bogus'"},
+      {{"--bogus=x"}, "! unrecognized option '--bogus=x'"},
+      {{"--HELP"}, "! unrecognized option '--HELP'"},
+      {{"--help=x"}, "! option '--help' doesn't allow an argument"},
+      {{"--he=x"}, "! option '--help' doesn't allow an argument"},
+      // An optional argument comes only after "="; the next word is an operand.
+      {{"--backup"}, "backup"},
+      {{"--backup=simple"}, "backup=simple"},
+      {{"--backup="}, "backup="},
+      {{"--backup", "simple"}, "backup [simple]"},
+      // A required argument after "=" or as the next word, even one like an option.
+      {{"--suffix=.bak"}, "suffix=.bak"},
+      {{"--suffix", "--help"}, "suffix=--help"},
+      {{"--suffix"}, "! option '--suffix' requires an argument"},
+      // Short options group; a required argument takes the rest of the group.
+      {{"-b"}, "backup"},
+      {{"-vb"}, "verbose backup"},
+      {{"-S.old"}, "suffix=.old"},
+      {{"-bS", "x"}, "backup suffix=x"},
+      {{"-S"}, "! option requires an argument -- 'S'"},
+      {{"-x"}, "! invalid option -- 'x'"},
+      {{"-bx"}, "backup ! invalid option -- 'x'"},
+      {{"-h"}, "! invalid option -- 'h'"},
+      // Operands and options in any order; "--" ends the options; "-" is an operand.
+      {{"HERO", "-b"}, "backup [HERO]"},
+      {{"--", "-b", "--help"}, "[-b] [--help]"},
+      {{"-b", "--", "--"}, "backup [--]"},
+      {{"-"}, "[-]"},
+      {{""}, "[]"},
+      // Parsing stops at the first refusal: an option before it counts, one after it not.
+      {{"--help", "--bogus"}, "help ! unrecognized option '--bogus'"},
+      {{"--bogus", "--help"}, "! unrecognized option '--bogus'"},
+      {{"--\x1b[2J"}, "! unrecognized option '--\\x1B[2J'"},
   };
   for (const Case& c : cases) {
     std::string shown;
-    for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
-    SCOPED_TRACE(shown);
-    const Outcome run = runWith(c.arguments);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    for (std::string_view argument : c.arguments) shown += "[" + std::string(argument) + "]";
+    EXPECT_EQ(parsed(c.arguments), c.parse) << shown;
   }
 }
 
-TEST(HandleArgumentsTest, HelpEndsTheUsageWithExactlyOneLineEnd) {
-  struct Case {
-    std::string usage;
-    std::string printed;
-  };
-  const Case cases[] = {
-      {"Usage: demo", "Usage: demo\n"},
-      {"Usage: demo\n", "Usage: demo\n"},
-      {"a\n\nb\n", "a\n\nb\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.usage);
-    const Outcome run = runWith({"--help"}, c.usage);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.printed);
-    EXPECT_EQ(run.err, "");
-  }
-}
-
-TEST(HandleArgumentsTest, ControlCharactersInARefusedArgumentAreShownAsHex) {
+TEST(QuoteArgumentTest, ControlCharactersAndOtherBytesAreShownAsHex) {
   struct Case {
     std::string argument;
     std::string shown;
@@ -123,32 +120,80 @@ TEST(HandleArgumentsTest, ControlCharactersInARefusedArgumentAreShownAsHex) {
       {"\xc3\xa9t\xc3\xa9", "'\\xC3\\xA9t\\xC3\\xA9'"},
       {"\x7f", "'\\x7F'"},
       {"plain ~text", "'plain ~text'"},
+      {"", "''"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.shown);
-    EXPECT_EQ(quoteArgument(c.argument), c.shown);
-    const Outcome run = runWith({c.argument});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "demo: unknown argument " + c.shown + " (try --help)\n");
-    // One line only: the complaint itself holds no raw line end.
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+  for (const Case& c : cases) EXPECT_EQ(quoteArgument(c.argument), c.shown);
+}
+
+struct Written {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+template <typename Write>
+Written capture(Write write) {
+  File out(std::tmpfile());
+  File err(std::tmpfile());
+  EXPECT_NE(out, nullptr);
+  EXPECT_NE(err, nullptr);
+  Written written;
+  written.status = write(out.get(), err.get());
+  written.out = contents(out.get());
+  written.err = contents(err.get());
+  return written;
+}
+
+TEST(ProgramTextTest, RefusalNamesTheProgramAndPointsToHelp) {
+  const Written one = capture([](std::FILE*, std::FILE* err) {
+    return refuseArguments("demo", "unrecognized option '--bogus'", err);
+  });
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.err,
+            "demo: unrecognized option '--bogus'\n"
+            "Try 'demo --help' for more information.\n");
+  // Only the first line of a longer complaint carries the name.
+  const Written two = capture([](std::FILE*, std::FILE* err) {
+    return refuseArguments("demo", "invalid argument 'x'\nValid arguments are:\n  - 'a'", err);
+  });
+  EXPECT_EQ(two.err,
+            "demo: invalid argument 'x'\nValid arguments are:\n  - 'a'\n"
+            "Try 'demo --help' for more information.\n");
+}
+
+TEST(ProgramTextTest, VersionIsNamePackageVersionThenCopyrightAndLicence) {
+  const Written run =
+      capture([](std::FILE* out, std::FILE* err) { return printVersion("demo", "4.5.6", out, err); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "demo (sheetfix-pathtime) 4.5.6\n"
+            "Copyright (C) 2026 The sheetfix and pathtime authors\n"
+            "License MIT: <https://opensource.org/licenses/MIT>\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ProgramTextTest, UsageEndsWithExactlyOneLineEnd) {
+  for (const std::string_view usage : {"Usage: demo", "Usage: demo\n", "a\n\nb\n"}) {
+    const Written run =
+        capture([usage](std::FILE* out, std::FILE* err) { return printUsage("demo", usage, out, err); });
+    EXPECT_EQ(run.status, 0);
+    std::string want(usage);
+    if (want.back() != '\n') want += '\n';
+    EXPECT_EQ(run.out, want);
   }
 }
 
-TEST(HandleArgumentsTest, UnwritableOutputTurnsHelpAndVersionIntoAFailure) {
-  for (const char* argument : {"--help", "--version"}) {
-    SCOPED_TRACE(argument);
-    File full(std::fopen("/dev/full", "w"));
-    if (!full) GTEST_SKIP() << "no /dev/full here";
+TEST(ProgramTextTest, UnwritableOutputIsAFailureInTheOneWording) {
+  File full(std::fopen("/dev/full", "w"));
+  if (!full) GTEST_SKIP() << "no /dev/full here";
+  for (const bool version : {false, true}) {
     File err(std::tmpfile());
-    std::string text = argument;
-    char* argv[] = {const_cast<char*>("demo"), text.data(), nullptr};
-    const std::optional<int> status =
-        handleArguments(2, argv, "demo", "4.5.6", kUsage, full.get(), err.get());
+    const int status = version ? printVersion("demo", "1", full.get(), err.get())
+                               : printUsage("demo", "Usage: demo\n", full.get(), err.get());
     EXPECT_EQ(status, 2);
-    const std::string complaint = contents(err.get());
-    EXPECT_EQ(complaint.rfind("demo: cannot write to standard output", 0), 0u) << complaint;
+    EXPECT_EQ(contents(err.get()), "demo: cannot write to standard output: Disk full\n");
   }
+  EXPECT_EQ(outputFailureLine("demo", 0), "demo: cannot write to standard output");
 }
 
 TEST(ProgramVersionTest, IsTheProjectVersionOfTheBuild) {

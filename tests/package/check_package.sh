@@ -138,26 +138,36 @@ begin
 for name in sheetfix pathtime; do
   program=$root/usr/bin/$name
   out=$("$program" --version </dev/null); status=$?
-  want="$name${version:+ $version}"
   [ $status -eq 0 ] || fail "$name --version exit $status"
-  if [ -n "$version" ]; then [ "$out" = "$want" ] || fail "$name --version printed '$out'"; fi
-  case $out in "$name "*) ;; *) fail "$name --version printed '$out'" ;; esac
+  want="$name (sheetfix-pathtime) ${version:-$(field Version)}
+Copyright (C) 2026 The sheetfix and pathtime authors
+License MIT: <https://opensource.org/licenses/MIT>"
+  [ "$out" = "$want" ] || fail "$name --version printed '$out'"
 
   out=$("$program" --help </dev/null); status=$?
   [ $status -eq 0 ] || fail "$name --help exit $status"
-  case $out in "Usage: $name"*) ;; *) fail "$name --help printed no usage" ;; esac
+  case $out in "Usage: $name [OPTION]"*) ;; *) fail "$name --help does not begin with its usage" ;; esac
 
-  # A refused argument touches nothing: no output, no file, one line of complaint.
-  mkdir "$work/refuse-$name"
-  (cd "$work/refuse-$name" && "$program" HERO </dev/null >"$work/refuse.out" 2>"$work/refuse.err")
-  status=$?
-  [ $status -eq 2 ] || fail "$name HERO exit $status, want 2"
-  [ ! -s "$work/refuse.out" ] || fail "$name HERO wrote to standard output"
-  [ "$(wc -l <"$work/refuse.err")" -eq 1 ] || fail "$name HERO: standard error is not one line"
-  grep -q "'HERO'" "$work/refuse.err" || fail "$name HERO: the complaint does not name the argument"
-  [ -z "$(ls -A "$work/refuse-$name")" ] || fail "$name HERO left files behind"
+  # A refused argument touches nothing: no output, no file, the complaint
+  # and the pointer to --help.
+  for bad in --bogus; do
+    mkdir -p "$work/refuse-$name"
+    (cd "$work/refuse-$name" && "$program" "$bad" </dev/null >"$work/refuse.out" 2>"$work/refuse.err")
+    status=$?
+    [ $status -eq 2 ] || fail "$name $bad exit $status, want 2"
+    [ ! -s "$work/refuse.out" ] || fail "$name $bad wrote to standard output"
+    want="$name: unrecognized option '--bogus'
+Try '$name --help' for more information."
+    [ "$(cat "$work/refuse.err")" = "$want" ] || fail "$name $bad complained: $(cat "$work/refuse.err")"
+    [ -z "$(ls -A "$work/refuse-$name")" ] || fail "$name $bad left files behind"
+  done
 done
-pass "--help, --version and a refused argument"
+# pathtime takes no operand.
+"$pathtime" HERO </dev/null >/dev/null 2>"$work/refuse.err"; status=$?
+[ $status -eq 2 ] || fail "pathtime HERO exit $status, want 2"
+[ "$(head -n 1 "$work/refuse.err")" = "pathtime: extra operand 'HERO'" ] \
+  || fail "pathtime HERO complained: $(cat "$work/refuse.err")"
+pass "--help, --version and refused arguments"
 
 # --- pathtime, piped ----------------------------------------------------------
 begin
@@ -193,7 +203,18 @@ changes=$(cmp -l "$work/before.vok" "$work/edit/HERO.vok" 2>&1 | awk '{print $1 
 # cmp -l numbers bytes from 1 and shows values in octal: 31 is 25.
 [ "$changes" = "3288 31;3316 1;3318 1;" ] || fail "sheetfix edit changed bytes: $changes"
 [ "$(ls -A "$work/edit")" = HERO.vok ] || fail "sheetfix left other files: $(ls -A "$work/edit")"
-pass "sheetfix piped: missing file and a real edit"
+
+# The name on the command line, with or without ".vok": the same edit.
+for given in HERO HERO.vok; do
+  rm -rf "$work/given" && mkdir "$work/given" && cp "$work/before.vok" "$work/given/HERO.vok"
+  (cd "$work/given" && printf 'dex 25\n\n' | "$sheetfix" "$given" | cat >"$work/given.out"; exit "${PIPESTATUS[1]}")
+  status=$?
+  [ $status -eq 0 ] || fail "sheetfix $given exit $status"
+  cmp -s "$work/edit/HERO.vok" "$work/given/HERO.vok" || fail "sheetfix $given did not edit as typing HERO does"
+  cmp -s "$work/edit.out" "$work/given.out" || fail "sheetfix $given showed other screens than typing HERO"
+  [ "$(ls -A "$work/given")" = HERO.vok ] || fail "sheetfix $given left other files: $(ls -A "$work/given")"
+done
+pass "sheetfix piped: missing file, a real edit, and the name given on the command line"
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,30 @@ Character savedUnchanged(const Character& c) {
   return saved;
 }
 
+// Every cell (glyph and colour) and the cursor.
+bool sameScreen(const console::Screen& a, const console::Screen& b) {
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      if (!(a.at(row, column) == b.at(row, column))) return false;
+    }
+  }
+  return a.cursorRow() == b.cursorRow() && a.cursorColumn() == b.cursorColumn();
+}
+
 class EditorRun : public ::testing::Test {
  protected:
   // Runs the whole program with `lines` piped in; the first line, if any,
   // is the typed file name.
   int run(std::vector<std::string> lines, const BackupPolicy& backup = {}) {
     console_ = testing::pipedConsole(std::move(lines), log_);
-    return console_->run([&](console::Console& c) { runEditor(c, backup); });
+    const EditRequest request{std::nullopt, backup};
+    return console_->run([&request](console::Console& console) { runEditor(console, request); });
+  }
+  // The same with `name` given in advance, as `sheetfix NAME` gives it.
+  int runGiven(std::string name, std::vector<std::string> lines) {
+    console_ = testing::pipedConsole(std::move(lines), log_);
+    const EditRequest request{std::move(name), {}};
+    return console_->run([&request](console::Console& console) { runEditor(console, request); });
   }
   const console::Screen& last() const { return log_->last; }
   std::string path(const std::string& name) const { return folder_ / name; }
@@ -138,6 +156,59 @@ TEST_F(EditorRun, ItemInputRulesApplyToTheTypedName) {
   EXPECT_EQ(run({path("HERO") + ",x", "  " + path("HERO") + "  ", ""}), console::kExitNormal);
   EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
   EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
+  struct Case {
+    const char* what;
+    std::string name;
+    Bytes file;  // HERO.vok before the run; empty: none
+    std::vector<std::string> lines;
+  };
+  const Bytes heroBytes = fixture::build(hero()).bytes;
+  const Case cases[] = {
+      {"an edit", path("HERO"), heroBytes, {"dex 25", ""}},
+      {"a missing file", path("NOPE"), heroBytes, {}},
+      {"an empty file", path("HERO"), Bytes{}, {}},
+      {"a wrong version", path("HERO"), Bytes{1, 2, 3, 4, 5}, {}},
+      {"blanks around the name", "  " + path("HERO") + " ", heroBytes, {""}},
+      {"a name the item input refuses", path("HERO") + ",x", heroBytes, {path("HERO"), ""}},
+  };
+  struct Outcome {
+    int status = 0;
+    std::vector<console::Screen> waits;
+    console::Screen last;
+    std::vector<std::string> entries;
+    Bytes file;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto outcome = [&](bool given) {
+      writeBytes(path("HERO.vok"), c.file);
+      std::vector<std::string> lines = c.lines;
+      if (!given) lines.insert(lines.begin(), c.name);
+      Outcome o;
+      o.status = given ? runGiven(c.name, lines) : run(lines);
+      o.waits = log_->waits;
+      o.last = log_->last;
+      o.entries = testing::entries(folder_.path());
+      if (testing::exists(path("HERO.vok"))) o.file = readBytes(path("HERO.vok"));
+      return o;
+    };
+    const Outcome typed = outcome(false);
+    const Outcome given = outcome(true);
+    EXPECT_EQ(given.status, typed.status);
+    EXPECT_EQ(given.waits.size(), typed.waits.size());
+    for (std::size_t k = 0; k < std::min(given.waits.size(), typed.waits.size()); ++k) {
+      EXPECT_TRUE(sameScreen(given.waits[k], typed.waits[k]))
+          << "wait " << k << ":\n" << textFrame(given.waits[k]) << "\nbut typed:\n"
+          << textFrame(typed.waits[k]);
+    }
+    EXPECT_TRUE(sameScreen(given.last, typed.last))
+        << textFrame(given.last) << "\nbut typed:\n" << textFrame(typed.last);
+    EXPECT_EQ(given.entries, typed.entries);
+    EXPECT_EQ(given.file, typed.file);
+  }
 }
 
 TEST_F(EditorRun, EditsAreSavedWithTheFixedChanges) {

@@ -1,0 +1,112 @@
+#include "sheetfix/command_line.hpp"
+
+#include <array>
+#include <cstdlib>
+
+#include "console/cli.hpp"
+
+namespace sheetfix {
+namespace {
+
+constexpr std::string_view kNameSuffix = ".vok";
+
+constexpr std::array<console::OptionSpec, 4> kOptions{{
+    {"backup", 'b', console::OptionArgument::Optional},
+    {"suffix", 0, console::OptionArgument::Required},
+    {"help", 0, console::OptionArgument::None},
+    {"version", 0, console::OptionArgument::None},
+}};
+
+Command refused(std::string refusal) {
+  Command command;
+  command.action = CommandAction::Refuse;
+  command.refusal = std::move(refusal);
+  return command;
+}
+
+// The complaint about a control word, in the form the backup options of
+// other tools use.
+std::string invalidControl(std::string_view word, std::string_view context) {
+  return "invalid argument " + console::quoteArgument(word) + " for '" + std::string(context) +
+         "'\n"
+         "Valid arguments are:\n"
+         "  - 'none', 'off'\n"
+         "  - 'simple', 'never'\n"
+         "  - 'existing', 'nil'\n"
+         "  - 'numbered', 't'";
+}
+
+}  // namespace
+
+std::optional<std::string> processEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+Command readCommandLine(std::span<const std::string_view> arguments,
+                        const Environment& environment) {
+  const console::ParsedCommandLine line = console::parseCommandLine(arguments, kOptions);
+  Command command;
+  bool backup = false;
+  std::optional<std::string_view> control;  // the last --backup=CONTROL
+  std::optional<std::string_view> suffix;
+  for (const console::ParsedOption& option : line.options) {
+    if (option.longName == "help") {
+      command.action = CommandAction::Help;
+      return command;
+    }
+    if (option.longName == "version") {
+      command.action = CommandAction::Version;
+      return command;
+    }
+    if (option.longName == "backup") {
+      backup = true;
+      control = option.value;
+    } else if (option.longName == "suffix") {
+      backup = true;
+      suffix = option.value;
+    }
+  }
+  if (!line.refusal.empty()) return refused(line.refusal);
+
+  if (line.operands.size() > 1) {
+    return refused("extra operand " + console::quoteArgument(line.operands[1]));
+  }
+  if (!line.operands.empty()) {
+    std::string_view name = line.operands.front();
+    if (name.ends_with(kNameSuffix)) name.remove_suffix(kNameSuffix.size());
+    command.name = std::string(name);
+  }
+
+  if (backup) {
+    // An empty CONTROL, like an unset or empty $VERSION_CONTROL, means the
+    // default.
+    std::optional<std::string> word;
+    std::string_view context = "--backup";
+    if (control && !control->empty()) {
+      word = std::string(*control);
+    } else if (std::optional<std::string> fromEnvironment = environment("VERSION_CONTROL");
+               fromEnvironment && !fromEnvironment->empty()) {
+      word = std::move(fromEnvironment);
+      context = "$VERSION_CONTROL";
+    }
+    command.backup.control = BackupControl::Existing;
+    if (word) {
+      const std::optional<BackupControl> parsed = parseBackupControl(*word);
+      if (!parsed) return refused(invalidControl(*word, context));
+      command.backup.control = *parsed;
+    }
+    std::optional<std::string> chosen;
+    if (suffix) {
+      chosen = std::string(*suffix);
+    } else {
+      chosen = environment("SIMPLE_BACKUP_SUFFIX");
+    }
+    command.backup.suffix =
+        chosen && !chosen->empty() && chosen->find('/') == std::string::npos ? *chosen : "~";
+  }
+  return command;
+}
+
+}  // namespace sheetfix

@@ -1,0 +1,49 @@
+// What sheetfix's command line asks for: the usual run (with a name given
+// in advance and a backup policy), --help, --version, or a refusal. Pure:
+// the environment comes in as a function.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sheetfix/backup.hpp"
+
+namespace sheetfix {
+
+// A variable's value, or nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's own environment.
+std::optional<std::string> processEnvironment(std::string_view name);
+
+enum class CommandAction : std::uint8_t { Edit, Help, Version, Refuse };
+
+struct Command {
+  CommandAction action = CommandAction::Edit;
+  // NAME as it would be typed at the prompt: the operand with one trailing
+  // ".vok" dropped. Edit without it asks for the name as usual.
+  std::optional<std::string> name;
+  // control None unless -b, --backup or --suffix was given.
+  BackupPolicy backup;
+  // For Refuse: the complaint without the program's name; it may run over
+  // several lines.
+  std::string refusal;
+};
+
+// The arguments after the program's name. Options and NAME in any order;
+// "--" ends the options, so a NAME beginning with "-" follows it.
+//   -b, --backup[=CONTROL]  back up the file before the save replaces it;
+//                           CONTROL as parseBackupControl reads it, else
+//                           $VERSION_CONTROL, else "existing"
+//   --suffix=SUFFIX         the simple backup's suffix (implies a backup);
+//                           else $SIMPLE_BACKUP_SUFFIX, else "~"; a suffix
+//                           that is empty or holds a "/" counts as "~"
+//   --help, --version       as the first of them or of a refusal comes
+Command readCommandLine(std::span<const std::string_view> arguments,
+                        const Environment& environment);
+
+}  // namespace sheetfix
