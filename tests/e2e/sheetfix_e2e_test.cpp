@@ -39,12 +39,16 @@ Character hero() {
 class SheetfixEndToEnd : public ::testing::Test {
  protected:
   std::unique_ptr<e2e::TmuxSession> start() {
-    e2e::Options options;
-    options.command = e2e::binPath("sheetfix");
-    options.workdir = folder_.path();
-    auto session = std::make_unique<e2e::TmuxSession>(options);
+    auto session = startWith("");
     EXPECT_TRUE(session->waitForText("Enter filename to alter (.vok assumed):")) << session->screenText();
     return session;
+  }
+  // `arguments` follow the program's name in the shell's command line.
+  std::unique_ptr<e2e::TmuxSession> startWith(const std::string& arguments) {
+    e2e::Options options;
+    options.command = e2e::binPath("sheetfix") + (arguments.empty() ? "" : " " + arguments);
+    options.workdir = folder_.path();
+    return std::make_unique<e2e::TmuxSession>(options);
   }
   std::string path(const std::string& name) const { return folder_ / name; }
 
@@ -188,6 +192,85 @@ TEST_F(SheetfixEndToEnd, PipedRunEditsTheFile) {
   expected.scalarBytes[fixture::kDexAt] = fixture::le16(25);
   expected.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
   EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected.saved()).bytes);
+}
+
+// `sheetfix NAME` answers the prompt with NAME, one ".vok" dropped: what
+// follows is what typing the name gives.
+TEST_F(SheetfixEndToEnd, NameOnTheCommandLineEditsAsTypingItDoes) {
+  Character expected = hero();
+  expected.scalarBytes[fixture::kDexAt] = fixture::le16(25);
+  expected.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
+  for (const std::string given : {"HERO", "HERO.vok"}) {
+    SCOPED_TRACE(given);
+    writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
+    auto session = startWith(given);
+    ASSERT_TRUE(session->waitForText("Simply hitting Enter will end")) << session->screenText();
+    EXPECT_EQ(session->row(1), "         Name: Hero                     Time:   13");
+    EXPECT_EQ(session->cursor(), std::make_pair(8, 10));
+    session->type("dex 25");
+    session->press("Enter");
+    ASSERT_TRUE(session->waitForText("Dex: 25")) << session->screenText();
+    session->press("Enter");
+    EXPECT_EQ(session->waitForExit(), 0) << session->screenText();
+    EXPECT_EQ(session->row(7), "         Saving HERO.vok");
+    EXPECT_TRUE(session->terminalRestored());
+    EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected.saved()).bytes);
+    EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+}
+
+TEST_F(SheetfixEndToEnd, NameOnTheCommandLineIsRefusedAsTypedOneIs) {
+  const Bytes wrong = {0x01, 0x02, 0x03, 0x04, 0x05};
+  writeBytes(path("OLD.vok"), wrong);
+  {
+    auto session = startWith("NOPE.vok");
+    EXPECT_EQ(session->waitForExit(), 1) << session->screenText();
+    EXPECT_EQ(session->row(4), "         Enter filename to alter (.vok assumed):NOPE");
+    EXPECT_EQ(session->row(5), "Doesn't exist");
+    EXPECT_TRUE(session->terminalRestored());
+  }
+  {
+    auto session = startWith("OLD");
+    EXPECT_EQ(session->waitForExit(), 1) << session->screenText();
+    EXPECT_EQ(session->row(4), "         Enter filename to alter (.vok assumed):OLD");
+    EXPECT_EQ(session->row(8), "         Incorrect version");
+    expectColours(*session, 8, 10, 14, 1, true);
+  }
+  EXPECT_EQ(readBytes(path("OLD.vok")), wrong);
+  EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"OLD.vok"});
+}
+
+TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) {
+  const Bytes original = fixture::build(hero()).bytes;
+  const std::string cd = "cd '" + folder_.path() + "' && ";
+  const std::string sheetfix = e2e::binPath("sheetfix");
+  writeBytes(path("HERO.vok"), original);
+  int status = -1;
+  const std::string typed = e2e::runShell(cd + "printf 'HERO\\ndex 25\\n\\n' | " + sheetfix, &status);
+  ASSERT_EQ(status, 0) << typed;
+  const Bytes saved = readBytes(path("HERO.vok"));
+  for (const std::string given : {"HERO", "HERO.vok"}) {
+    SCOPED_TRACE(given);
+    writeBytes(path("HERO.vok"), original);
+    const std::string output =
+        e2e::runShell(cd + "printf 'dex 25\\n\\n' | " + sheetfix + " " + given, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, typed);
+    EXPECT_EQ(readBytes(path("HERO.vok")), saved);
+  }
+  // A name that looks like an option is refused before anything is touched;
+  // after "--" it is a name.
+  const std::string refused = e2e::runShell(cd + sheetfix + " -HERO 2>&1 </dev/null", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(refused,
+            "sheetfix: invalid option -- 'H'\n"
+            "Try 'sheetfix --help' for more information.\n");
+  const std::string missing = e2e::runShell(cd + sheetfix + " -- -HERO </dev/null", &status);
+  EXPECT_EQ(status, 1) << missing;
+  EXPECT_NE(missing.find("Enter filename to alter (.vok assumed):-HERO\nDoesn't exist"),
+            std::string::npos)
+      << missing;
+  EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 }  // namespace
