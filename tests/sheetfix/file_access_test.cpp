@@ -13,10 +13,12 @@
 #include <random>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/errors.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
+#include "tests/support/fatal.hpp"
 
 namespace sheetfix {
 namespace {
@@ -32,21 +34,15 @@ Bytes pattern(std::size_t size, int step) {
   return bytes;
 }
 
-// The new layout, then the old bytes past its end.
-Bytes overwritten(const Bytes& layout, const Bytes& old) {
-  Bytes expected = layout;
-  if (old.size() > layout.size()) expected.insert(expected.end(), old.begin() + static_cast<std::ptrdiff_t>(layout.size()), old.end());
-  return expected;
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// `head`, then the bytes of `rest` from `offset` on.
+Bytes followedBy(Bytes head, const Bytes& rest, std::size_t offset) {
+  head.insert(head.end(), rest.begin() + static_cast<std::ptrdiff_t>(offset), rest.end());
+  return head;
 }
 
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const console::FatalError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using test_support::fatalNumber;
 
 // Lowers the file size limit for its lifetime.
 class FileSizeLimit {
@@ -78,20 +74,22 @@ class SaveFile : public ::testing::Test {
 TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
   struct Case {
     const char* what;
-    std::size_t oldSize;
-    std::size_t newSize;
+    std::string old;
+    std::string layout;
+    std::string expected;
   };
+  const std::string minimal(7614, 'n');
   const Case cases[] = {
-      {"same length", 500, 500}, {"shorter layout keeps the tail", 900, 500},
-      {"longer layout grows the file", 300, 500}, {"one byte file", 1, 7614},
+      {"same length", "ABCDE", "vwxyz", "vwxyz"},
+      {"shorter layout keeps the tail", "ABCDEFGHIJ", "xyz", "xyzDEFGHIJ"},
+      {"longer layout grows the file", "ABC", "uvwxyz", "uvwxyz"},
+      {"one byte file", "A", minimal, minimal},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    const Bytes old = pattern(test.oldSize, 3);
-    const Bytes layout = pattern(test.newSize, 7);
-    writeBytes(path("HERO.vok"), old);
-    EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::Replaced);
-    EXPECT_EQ(readBytes(path("HERO.vok")), overwritten(layout, old));
+    writeBytes(path("HERO.vok"), bytesOf(test.old));
+    EXPECT_EQ(saveFile(path("HERO.vok"), bytesOf(test.layout)), SaveMethod::Replaced);
+    EXPECT_EQ(readBytes(path("HERO.vok")), bytesOf(test.expected));
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
@@ -116,7 +114,7 @@ TEST_F(SaveFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
 
   const Bytes layout = pattern(120, 9);
   EXPECT_EQ(saveFile(path("link2.vok"), layout), SaveMethod::Replaced);
-  EXPECT_EQ(readBytes(path("real/HERO.vok")), overwritten(layout, old));
+  EXPECT_EQ(readBytes(path("real/HERO.vok")), followedBy(layout, old, 120));
   for (const char* link : {"link.vok", "link2.vok"}) {
     struct stat st {};
     ASSERT_EQ(::lstat(path(link).c_str(), &st), 0);
@@ -135,8 +133,8 @@ TEST_F(SaveFile, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
 
   const Bytes layout = pattern(300, 11);
   EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::InPlace);
-  EXPECT_EQ(readBytes(path("HERO.vok")), overwritten(layout, old));
-  EXPECT_EQ(readBytes(path("COPY.vok")), overwritten(layout, old));
+  EXPECT_EQ(readBytes(path("HERO.vok")), followedBy(layout, old, 300));
+  EXPECT_EQ(readBytes(path("COPY.vok")), followedBy(layout, old, 300));
   struct stat after {};
   ::stat(path("HERO.vok").c_str(), &after);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -169,7 +167,7 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     int error = 0;
     {
       const FileSizeLimit limit(test.limit);
-      error = errorOf([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+      error = fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
     }
     EXPECT_EQ(error, console::kDiskFull);
     EXPECT_EQ(readBytes(path("HERO.vok")), old);
@@ -220,7 +218,7 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
   });
   ASSERT_NE(status, 90) << "could not drop privileges";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(readBytes(file), overwritten(layout, old));
+  EXPECT_EQ(readBytes(file), followedBy(layout, old, 500));
   EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"HERO.vok"});
 }
 
@@ -247,7 +245,7 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
     });
     ASSERT_NE(status, 90) << "could not drop privileges";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(readBytes(file), overwritten(layout, old));
+    EXPECT_EQ(readBytes(file), followedBy(layout, old, 500));
     EXPECT_EQ(entries(shared), std::vector<std::string>{"HERO.vok"});
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -292,7 +290,7 @@ TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
   Bytes first = pattern(9000, 3);
   first.resize(first.size() + 300000, 0x11);
   const Bytes second = pattern(8000, 5);
-  const Bytes secondWhole = overwritten(second, first);
+  const Bytes secondWhole = followedBy(second, first, 8000);
   const std::string file = path("HERO.vok");
   writeBytes(file, first);
   std::mt19937 random(12);
@@ -335,7 +333,7 @@ TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWh
 
   const std::string file = path("locked/HERO.vok");
   const int status = runUnprivileged([&] {
-    return errorOf([&] { saveFile(file, pattern(500, 13)); });
+    return fatalNumber([&] { saveFile(file, pattern(500, 13)); });
   });
   EXPECT_EQ(status, console::kPermissionDenied);
   EXPECT_EQ(readBytes(file), old);
@@ -385,7 +383,7 @@ TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(5);
-    ::_exit(errorOf([&] { fileHasData(name); }));
+    ::_exit(fatalNumber([&] { fileHasData(name); }));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
