@@ -117,11 +117,12 @@ void Console::throwIfBreak() {
   if (keys_ != nullptr && keys_->breakPending()) throw BreakRequest();
 }
 
-std::optional<Key> Console::nextKey() {
+Key Console::nextKey() {
   for (;;) {
-    if (std::optional<Key> key = keys_->take()) return key;
+    if (std::optional<Key> key = keys_->take()) return *key;
     throwIfBreak();
-    if (keys_->ended()) return std::nullopt;
+    // A keyboard has no end of input: when the keys end, the user has gone.
+    if (keys_->ended()) throw Hangup();
     keys_->fill(-1);
     output_->refresh();
   }
@@ -196,9 +197,7 @@ std::optional<std::string> Console::readEditedLine() {
   output_->show(screen_, Moment::LineWait);
   for (bool first = true;; first = false) {
     if (!first) output_->show(screen_, Moment::KeyWait);
-    const std::optional<Key> key = nextKey();
-    if (!key) return std::nullopt;
-    switch (editor.apply(*key)) {
+    switch (editor.apply(nextKey())) {
       case EditResult::Continue: echo.draw(editor.text, editor.cursor); break;
       case EditResult::Bell: output_->bell(); break;
       case EditResult::Done:
@@ -325,6 +324,8 @@ int Console::run(const std::function<void(Console&)>& body) {
     status = report([&] { writeFatalReport(error.number(), error.site()); }, kExitFatal);
   } catch (const BreakRequest&) {
     status = report([&] { writeBreakReport(); }, kExitBreak);
+  } catch (const Hangup&) {
+    status = kExitHangup;
   } catch (const ProgramExit& exit) {
     status = exit.status();
   } catch (const std::bad_alloc&) {

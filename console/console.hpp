@@ -55,7 +55,8 @@ class Console {
   void tabToColumn(int n);
   void newLine();
 
-  // Line input. nullopt: the input has ended (a closed pipe or terminal).
+  // Line input. nullopt: piped input has ended. Keys that end (a closed
+  // terminal) throw Hangup instead: that is no answer to act on.
   std::optional<std::string> inputItem(std::string_view prompt, bool suppressQuestionMark);
   std::optional<std::string> inputLine(std::string_view prompt);
   // Answers the next line input with `line` as if it had been typed there:
@@ -79,7 +80,7 @@ class Console {
 
   // Runs `body`, then writes the report for however it ended, shows the
   // last frame and returns the exit status: 0 normal end, the ProgramExit
-  // status, 2 fatal error, 130 break.
+  // status, 2 fatal error, 129 hangup, 130 break.
   int run(const std::function<void(Console&)>& body);
   // Lines for standard error once the terminal is restored, each without
   // the program's name. Asked after run.
@@ -97,8 +98,9 @@ class Console {
   // Adds `writes` screen writes (at least one) toward the next tick.
   void countWrites(std::int64_t writes);
   std::optional<std::string> readEditedLine();
-  // The next key of a line input, waiting for it; nullopt: the keys ended.
-  std::optional<Key> nextKey();
+  // The next key of a line input, waiting for it. Throws BreakRequest, or
+  // Hangup when the keys end.
+  Key nextKey();
   // The one place a pending Ctrl+C becomes a break.
   void throwIfBreak();
   // The "Hit any key" pause that ends a report on an interactive console.

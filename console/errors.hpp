@@ -35,6 +35,7 @@ inline constexpr int kPathNotFound = 76;
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFatal = 2;
+inline constexpr int kExitHangup = 129;  // as a shell reports an end by SIGHUP
 inline constexpr int kExitBreak = 130;
 
 // The report's text for an error number ("Unprintable error" for unknown ones).
@@ -89,6 +90,13 @@ std::string systemReason(int err);
 class BreakRequest : public std::exception {
  public:
   const char* what() const noexcept override { return "*Break*"; }
+};
+
+// The keyboard went away (a closed terminal or window): the run ends at
+// once, with nothing saved and no report.
+class Hangup : public std::exception {
+ public:
+  const char* what() const noexcept override { return "hangup"; }
 };
 
 // endProgram and the programs' own refusals: end the run with this status.

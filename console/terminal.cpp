@@ -228,13 +228,25 @@ class TerminalSession {
   void restore() { restoreAtExit(); }
 
  private:
+  // A signal the caller ignored stays ignored (nohup, a shell's trap '',
+  // SIGINT and SIGQUIT of a background job), except for the faults: the
+  // system delivers those all the same and ends the process, so the
+  // handler that restores the terminal must be there.
   void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN && !isFault(signal)) {
+      return;
+    }
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     struct sigaction old {};
     if (sigaction(signal, &action, &old) == 0) previous_.emplace_back(signal, old);
+  }
+
+  static bool isFault(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
   }
 
   std::vector<std::pair<int, struct sigaction>> previous_;

@@ -98,8 +98,8 @@ Rig<LineScript> withLines(std::vector<std::string> lines) {
   return Rig<LineScript>(std::make_unique<LineScript>(std::move(lines)));
 }
 
-// Key editing is checked with the keys running out before Enter: the echo and
-// the cursor are left exactly as the last key put them.
+// Key editing is checked with the keys running out before Enter (a hangup):
+// the echo and the cursor are left exactly as the last key put them.
 TEST(ConsoleLineEditTest, EchoFollowsTheEditorAndTheWritingRules) {
   struct Case {
     const char* name;
@@ -144,7 +144,7 @@ TEST(ConsoleLineEditTest, EchoFollowsTheEditorAndTheWritingRules) {
     auto rig = withKeys(c.keys);
     Screen& screen = rig.console->screen();
     rig.console->moveCursor(c.startRow, c.startColumn);
-    EXPECT_EQ(rig.console->inputLine(""), std::nullopt);
+    EXPECT_THROW(rig.console->inputLine(""), Hangup);
     for (const auto& [row, text] : c.rows) {
       SCOPED_TRACE("row " + std::to_string(row));
       EXPECT_EQ(rowText(screen, row), text);
@@ -254,12 +254,37 @@ TEST(ConsoleInputLineTest, PromptIsWrittenWithoutAnythingAdded) {
   EXPECT_EQ(rig.console->screen().cursorRow(), 5);
 }
 
-TEST(ConsoleInputLineTest, EndOfInputGivesNothing) {
+TEST(ConsoleInputLineTest, EndOfPipedInputGivesNothing) {
   auto lines = withLines({});
   EXPECT_EQ(lines.console->inputLine("> "), std::nullopt);
-  auto keys = withKeys(typed("abc"));
-  EXPECT_EQ(keys.console->inputLine("> "), std::nullopt);
-  EXPECT_EQ(rowText(keys.console->screen(), 1), "> abc");
+  EXPECT_EQ(lines.console->inputItem("> ", true), std::nullopt);
+}
+
+TEST(ConsoleInputLineTest, KeysThatEndAreAHangupThatEndsTheRunAt129) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> read;
+  };
+  const Case cases[] = {
+      {"line input", [](Console& c) { c.inputLine("> "); }},
+      {"item input", [](Console& c) { c.inputItem("> ", true); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool interactive : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (interactive ? ", interactive" : ""));
+      Rig<KeyScript> rig(std::make_unique<KeyScript>(typed("abc")), interactive);
+      bool returned = false;
+      EXPECT_EQ(rig.console->run([&](Console& con) {
+        c.read(con);
+        returned = true;
+      }),
+                kExitHangup);
+      EXPECT_FALSE(returned);
+      // No report, no wait: the text typed so far is all there is.
+      EXPECT_EQ(textFrame(rig.console->screen()), "> abc\n");
+      EXPECT_TRUE(rig.console->closingNotes().empty());
+    }
+  }
 }
 
 TEST(ConsoleRunTest, EachEndingGivesItsStatusAndReport) {

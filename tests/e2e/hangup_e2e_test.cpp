@@ -1,0 +1,261 @@
+// sheetfix as the foreground job of a stand-in shell that leads a session on
+// a pseudo-terminal, the way a terminal window runs it: closing the window
+// (the master side) must end the run without a save.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/sheetfix/character_fixture.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+#include "tmux_harness.hpp"
+
+namespace {
+
+using sheetfix::testing::entries;
+using sheetfix::testing::readBytes;
+using sheetfix::testing::writeBytes;
+
+// A session on a fresh pseudo-terminal: its leader, the stand-in shell,
+// ignores SIGHUP (as a shell does while it passes a hangup on late, or not
+// at all) and runs `program` as its foreground job in its own process group.
+// The job starts with `ignored` signals ignored, as under nohup or a shell's
+// trap ''. The leader writes the job's pid, then its status as a shell
+// reports it (128 + n for signal n), into files in `reportFolder`.
+class PtySession {
+ public:
+  PtySession(const std::string& program, const std::string& workdir,
+             const std::string& reportFolder, const std::vector<int>& ignored)
+      : pidFile_(reportFolder + "/pid"), statusFile_(reportFolder + "/status") {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
+    const std::string slave = ::ptsname(master_);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+
+    leader_ = ::fork();
+    if (leader_ == 0) runLeader(slave, program, workdir, ignored);
+  }
+
+  ~PtySession() {
+    closeTerminal();
+    if (leader_ > 0) {
+      ::kill(leader_, SIGKILL);
+      ::waitpid(leader_, nullptr, 0);
+    }
+  }
+
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void type(std::string_view text) {
+    if (::write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      std::abort();
+  }
+
+  // Reads what the program draws until `needle` has shown.
+  bool waitForOutput(std::string_view needle, int timeoutMs = 10000) {
+    return drainUntil([&] { return output_.find(needle) != std::string::npos; }, timeoutMs);
+  }
+
+  // Keeps reading for `ms`, so the program never blocks on a full terminal.
+  void settle(int ms) {
+    drainUntil([] { return false; }, ms);
+  }
+
+  // The window closes.
+  void closeTerminal() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  std::optional<int> jobPid(int timeoutMs = 10000) { return readNumber(pidFile_, timeoutMs); }
+
+  // The job's status once the leader has ended; nullopt on timeout.
+  std::optional<int> waitForStatus(int timeoutMs = 15000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (master_ >= 0) settle(20);
+      int status = 0;
+      if (::waitpid(leader_, &status, WNOHANG) == leader_) {
+        leader_ = -1;
+        return readNumber(statusFile_, 0);
+      }
+      if (master_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  [[noreturn]] void runLeader(const std::string& slave, const std::string& program,
+                              const std::string& workdir, const std::vector<int>& ignored) {
+    ::close(master_);  // only the test holds the window open
+    ::signal(SIGHUP, SIG_IGN);
+    ::setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+    if (fd < 0) ::_exit(120);
+    ::dup2(fd, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(0, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      ::signal(SIGHUP, SIG_DFL);
+      for (int signal : ignored) ::signal(signal, SIG_IGN);
+      if (::chdir(workdir.c_str()) != 0) ::_exit(121);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    writeNumber(pidFile_, job);
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0) {
+    }
+    writeNumber(statusFile_, WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+    ::_exit(0);
+  }
+
+  static void writeNumber(const std::string& path, int value) {
+    const std::string text = std::to_string(value) + "\n";
+    const std::string partial = path + ".part";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      ::_exit(122);
+    ::close(fd);
+    ::rename(partial.c_str(), path.c_str());
+  }
+
+  static std::optional<int> readNumber(const std::string& path, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      std::ifstream in(path);
+      int value = 0;
+      if (in >> value) return value;
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  template <typename Done>
+  bool drainUntil(Done done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0 || master_ < 0) return done();
+      pollfd in{master_, POLLIN, 0};
+      if (::poll(&in, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return done();  // every slave closed: the session has ended
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  std::string pidFile_;
+  std::string statusFile_;
+  int master_ = -1;
+  pid_t leader_ = -1;
+  std::string output_;
+};
+
+fixture::Character hero() {
+  fixture::Character c;
+  c.name = "Hero";
+  c.scalarBytes[fixture::kDexAt] = fixture::le16(7);
+  c.scalarBytes[fixture::kStrAt] = fixture::le16(12);
+  return c;
+}
+
+class HangupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { writeBytes(folder_ / "HERO.vok", original_); }
+
+  std::unique_ptr<PtySession> start(const std::vector<int>& ignored = {}) {
+    auto session = std::make_unique<PtySession>(e2e::binPath("sheetfix"), folder_.path(),
+                                                reports_.path(), ignored);
+    EXPECT_TRUE(session->waitForOutput("Enter filename to alter (.vok assumed):"))
+        << session->output();
+    return session;
+  }
+
+  void expectFileUntouched() {
+    EXPECT_EQ(readBytes(folder_ / "HERO.vok"), original_);
+    EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+
+  const fixture::Bytes original_ = fixture::build(hero()).bytes;
+  sheetfix::testing::TempFolder folder_;
+  sheetfix::testing::TempFolder reports_;
+};
+
+TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {
+  struct Case {
+    const char* name;
+    std::vector<int> ignored;
+  };
+  const Case cases[] = {
+      {"hangup signal left as it is", {}},
+      {"hangup signal ignored, as under nohup", {SIGHUP}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = start(c.ignored);
+    session->type("HERO\r");
+    ASSERT_TRUE(session->waitForOutput("Simply hitting Enter will end")) << session->output();
+    session->type("dex 25\r");
+    session->settle(300);
+    session->type("str 3");
+    session->settle(200);
+    session->closeTerminal();
+    EXPECT_EQ(session->waitForStatus(), 129);
+    expectFileUntouched();
+  }
+}
+
+TEST_F(HangupTest, ClosedAtTheNamePromptCreatesAndDeletesNothing) {
+  auto session = start();
+  session->type("HER");
+  session->settle(200);
+  session->closeTerminal();
+  EXPECT_EQ(session->waitForStatus(), 129);
+  expectFileUntouched();
+}
+
+TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {
+  const std::vector<int> ignored = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  auto session = start(ignored);
+  const std::optional<int> pid = session->jobPid();
+  ASSERT_TRUE(pid.has_value());
+  for (int signal : ignored) ASSERT_EQ(::kill(*pid, signal), 0);
+  session->settle(300);
+  // Still there and still answering.
+  session->type("NOPE\r");
+  EXPECT_EQ(session->waitForStatus(), 1) << session->output();
+  EXPECT_NE(session->output().find("Doesn't exist"), std::string::npos) << session->output();
+  expectFileUntouched();
+}
+
+}  // namespace
