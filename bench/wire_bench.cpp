@@ -93,16 +93,22 @@ class PseudoTerminalRun {
   // more to send; nullopt if it ended or hung instead.
   std::optional<std::size_t> untilWaiting() {
     std::size_t total = 0;
+    int quiet = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       const long n = drain(50);
       if (n < 0) return std::nullopt;
       total += static_cast<std::size_t>(n);
-      if (n == 0 && waitingInPoll()) {
+      quiet = n == 0 ? quiet + 1 : 0;
+      if (quiet == 0) continue;
+      const Place place = where();
+      // Where the kernel does not say, half a second of silence stands in.
+      if (place == Place::Waiting || (place == Place::Unknown && quiet >= 10)) {
         const long rest = drain(0);
         if (rest < 0) return std::nullopt;
         if (rest == 0) return total;
         total += static_cast<std::size_t>(rest);
+        quiet = 0;
       }
     }
     return std::nullopt;
@@ -149,11 +155,17 @@ class PseudoTerminalRun {
     }
   }
 
-  bool waitingInPoll() const {
+  enum class Place { Waiting, Busy, Unknown };
+
+  // Whether the program sits in its wait for input, by the kernel's word.
+  Place where() const {
     std::ifstream wchan("/proc/" + std::to_string(child_) + "/wchan");
-    std::string where;
-    wchan >> where;
-    return where.find("poll") != std::string::npos || where.find("select") != std::string::npos;
+    std::string name;
+    wchan >> name;
+    if (name.empty() || name == "0") return Place::Unknown;
+    const bool waiting = name.find("poll") != std::string::npos || name.find("select") != std::string::npos ||
+                         name.find("tty_read") != std::string::npos || name.find("wait_woken") != std::string::npos;
+    return waiting ? Place::Waiting : Place::Busy;
   }
 
   int master_ = -1;

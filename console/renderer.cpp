@@ -182,10 +182,6 @@ Cell Renderer::look(Cell cell) const {
   return Cell{cell.code, attribute};
 }
 
-std::size_t Renderer::glyphLength(std::uint8_t code) const {
-  return utf8_ ? cp437Utf8(code).size() : std::size_t{1};
-}
-
 void Renderer::appendGlyph(std::string& out, std::uint8_t code) const {
   if (isBlank(code)) {
     out += ' ';

@@ -76,7 +76,6 @@ class Renderer {
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
-  std::size_t glyphLength(std::uint8_t code) const;
   void appendGlyph(std::string& out, std::uint8_t code) const;
 
   Capabilities capabilities_;

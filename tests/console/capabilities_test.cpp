@@ -61,6 +61,15 @@ TEST(CapabilitiesTest, UnreadableEntriesFallBackToTheBuiltInProfile) {
   const char* old = getenv("TERMINFO");
   const std::string saved = old != nullptr ? old : "";
   setenv("TERMINFO", folder.c_str(), 1);
+  // The folder is read: a good entry copied there under a new name is found.
+  for (const char* system : {"/lib/terminfo/x/xterm", "/usr/share/terminfo/x/xterm"}) {
+    if (!std::filesystem::exists(system)) continue;
+    std::filesystem::copy_file(system, folder / "z" / "zz-copied");
+    const auto copied = readTerminalDatabase("zz-copied");
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->colours, 8);
+    break;
+  }
   for (const char* term : {"no-such-terminal-anywhere", "zz-damaged", "../../etc/passwd", ""}) {
     SCOPED_TRACE(term);
     EXPECT_FALSE(readTerminalDatabase(term).has_value());
