@@ -32,6 +32,21 @@ struct PseudoTerminalRun {
   bool completed = false;
 };
 
+// The bytes without their CSI sequences: a text the program drew in two
+// frames (a busy frame on a loaded machine) still reads as one.
+std::string withoutSequences(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e)) ++i;
+    } else {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
 // Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
 PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
                         const std::vector<std::pair<std::string, std::string>>& env, const std::vector<Step>& steps) {
@@ -63,7 +78,7 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
   // Reads until `text` has shown (or, empty, until the terminal closes).
   auto readUntil = [&](const std::string& text) {
     for (;;) {
-      if (!text.empty() && run.output.find(text) != std::string::npos) return true;
+      if (!text.empty() && withoutSequences(run.output).find(text) != std::string::npos) return true;
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) return false;
       char buffer[4096];
