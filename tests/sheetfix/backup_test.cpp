@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +17,9 @@
 
 #include "console/errors.hpp"
 #include "sheetfix/file_access.hpp"
+#include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
+#include "tests/support/fatal.hpp"
 
 namespace sheetfix {
 namespace {
@@ -75,30 +76,19 @@ TEST(BackupName, FollowsTheControlAndTheNumberedBackupsBesideTheFile) {
   }
 }
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using testing::entries;
+using testing::FileSizeLimit;
+using testing::joined;
+using testing::pattern;
+using testing::runUnprivileged;
 using testing::readBytes;
 using testing::writeBytes;
-
-Bytes pattern(std::size_t size, int step) {
-  Bytes bytes(size);
-  for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * static_cast<std::size_t>(step) + 1);
-  return bytes;
-}
 
 struct stat statusOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const console::FatalError& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 class SaveWithBackup : public ::testing::Test {
@@ -108,11 +98,7 @@ class SaveWithBackup : public ::testing::Test {
   const Bytes old_ = pattern(9000, 3);
   const Bytes layout_ = pattern(7000, 5);
   // The new layout, then the old bytes past it.
-  Bytes saved() const {
-    Bytes whole = layout_;
-    whole.insert(whole.end(), old_.begin() + 7000, old_.end());
-    return whole;
-  }
+  Bytes saved() const { return joined(layout_, old_, 7000); }
 };
 
 TEST_F(SaveWithBackup, EachControlKeepsTheOldFileAsALinkUnderItsName) {
@@ -196,41 +182,6 @@ TEST_F(SaveWithBackup, MissingFileHasNothingToBackUp) {
   EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
-// Lowers the file size limit for its lifetime.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
-// Runs `body` in a child process as a user who may not write to read-only
-// folders; returns its exit status.
-int runUnprivileged(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
-    int status = 91;
-    try {
-      status = body();
-    } catch (...) {
-      status = 92;
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
   // Linking an open file by descriptor needs a privilege; without it the
   // link goes through /proc, and the backup is still the old file itself.
@@ -246,7 +197,7 @@ TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
     if (saveFile(file, layout_, {BackupControl::Simple, "~"}) != SaveMethod::Replaced) return 1;
     return statusOf(path("HERO.vok~")).st_ino == before ? 0 : 2;
   });
-  ASSERT_NE(status, 90) << "could not drop privileges";
+  ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(file), saved());
   EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
@@ -263,7 +214,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
   const Case cases[] = {
       {"a folder in the way of the link",
        [](const std::string& folder) { ASSERT_EQ(::mkdir((folder + "/HERO.vok~").c_str(), 0755), 0); },
-       [&](const std::string& file) { return errorOf([&] { saveFile(file, layout_, simple); }); },
+       [&](const std::string& file) { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); },
        console::kPathFileAccessError},
       {"no room for the copy of a hard-linked file",
        [](const std::string& folder) {
@@ -271,7 +222,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
        },
        [&](const std::string& file) {
          const FileSizeLimit limit(4000);
-         return errorOf([&] { saveFile(file, layout_, simple); });
+         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
        },
        console::kDiskFull},
       {"a read-only folder, written in place",
@@ -281,7 +232,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
          ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
        },
        [&](const std::string& file) {
-         return runUnprivileged([&] { return errorOf([&] { saveFile(file, layout_, simple); }); });
+         return runUnprivileged([&] { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
        },
        console::kPermissionDenied},
   };
@@ -313,8 +264,7 @@ TEST_F(SaveWithBackup, KillAtAnyMomentLeavesTheFileOldOrNewAndTheBackupWholeOrAb
   first.resize(first.size() + 300000, 0x11);
   const Bytes firstLayout(first.begin(), first.begin() + 9000);
   const Bytes second = pattern(8000, 5);
-  Bytes secondWhole = second;
-  secondWhole.insert(secondWhole.end(), first.begin() + 8000, first.end());
+  const Bytes secondWhole = joined(second, first, 8000);
   const std::string file = path("HERO.vok");
   const std::string backup = path("HERO.vok~");
   const BackupPolicy simple{BackupControl::Simple, "~"};

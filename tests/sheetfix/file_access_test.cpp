@@ -13,51 +13,24 @@
 #include <random>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/errors.hpp"
+#include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/fatal.hpp"
 
 namespace sheetfix {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using testing::entries;
+using testing::FileSizeLimit;
+using testing::joined;
+using testing::pattern;
+using testing::runUnprivileged;
 using testing::readBytes;
 using testing::writeBytes;
-
-Bytes pattern(std::size_t size, int step) {
-  Bytes bytes(size);
-  for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * static_cast<std::size_t>(step) + 1);
-  return bytes;
-}
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// `head`, then the bytes of `rest` from `offset` on.
-Bytes followedBy(Bytes head, const Bytes& rest, std::size_t offset) {
-  head.insert(head.end(), rest.begin() + static_cast<std::ptrdiff_t>(offset), rest.end());
-  return head;
-}
-
-using test_support::fatalNumber;
-
-// Lowers the file size limit for its lifetime.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};
@@ -74,22 +47,23 @@ class SaveFile : public ::testing::Test {
 TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
   struct Case {
     const char* what;
-    std::string old;
-    std::string layout;
-    std::string expected;
+    Bytes old;
+    Bytes layout;
+    Bytes expected;
   };
-  const std::string minimal(7614, 'n');
+  const Bytes big = pattern(3 << 20, 3);  // a tail longer than one copy's chunk
   const Case cases[] = {
-      {"same length", "ABCDE", "vwxyz", "vwxyz"},
-      {"shorter layout keeps the tail", "ABCDEFGHIJ", "xyz", "xyzDEFGHIJ"},
-      {"longer layout grows the file", "ABC", "uvwxyz", "uvwxyz"},
-      {"one byte file", "A", minimal, minimal},
+      {"same length", {1, 2, 3, 4}, {9, 8, 7, 6}, {9, 8, 7, 6}},
+      {"shorter layout keeps the tail", {1, 2, 3, 4, 5, 6}, {9, 8}, {9, 8, 3, 4, 5, 6}},
+      {"longer layout grows the file", {1, 2}, {9, 8, 7, 6}, {9, 8, 7, 6}},
+      {"one byte file", {1}, pattern(7614, 7), pattern(7614, 7)},
+      {"a tail of megabytes", big, pattern(7614, 7), joined(pattern(7614, 7), big, 7614)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    writeBytes(path("HERO.vok"), bytesOf(test.old));
-    EXPECT_EQ(saveFile(path("HERO.vok"), bytesOf(test.layout)), SaveMethod::Replaced);
-    EXPECT_EQ(readBytes(path("HERO.vok")), bytesOf(test.expected));
+    writeBytes(path("HERO.vok"), test.old);
+    EXPECT_EQ(saveFile(path("HERO.vok"), test.layout), SaveMethod::Replaced);
+    EXPECT_EQ(readBytes(path("HERO.vok")), test.expected);
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
@@ -114,7 +88,7 @@ TEST_F(SaveFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
 
   const Bytes layout = pattern(120, 9);
   EXPECT_EQ(saveFile(path("link2.vok"), layout), SaveMethod::Replaced);
-  EXPECT_EQ(readBytes(path("real/HERO.vok")), followedBy(layout, old, 120));
+  EXPECT_EQ(readBytes(path("real/HERO.vok")), joined(layout, old, 120));
   for (const char* link : {"link.vok", "link2.vok"}) {
     struct stat st {};
     ASSERT_EQ(::lstat(path(link).c_str(), &st), 0);
@@ -133,8 +107,8 @@ TEST_F(SaveFile, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
 
   const Bytes layout = pattern(300, 11);
   EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::InPlace);
-  EXPECT_EQ(readBytes(path("HERO.vok")), followedBy(layout, old, 300));
-  EXPECT_EQ(readBytes(path("COPY.vok")), followedBy(layout, old, 300));
+  EXPECT_EQ(readBytes(path("HERO.vok")), joined(layout, old, 300));
+  EXPECT_EQ(readBytes(path("COPY.vok")), joined(layout, old, 300));
   struct stat after {};
   ::stat(path("HERO.vok").c_str(), &after);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -167,7 +141,7 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     int error = 0;
     {
       const FileSizeLimit limit(test.limit);
-      error = fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+      error = test_support::fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
     }
     EXPECT_EQ(error, console::kDiskFull);
     EXPECT_EQ(readBytes(path("HERO.vok")), old);
@@ -180,26 +154,6 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     if (test.hardLinked) ::unlink(path("COPY.vok").c_str());
   }
-}
-
-// Runs `body` in a child process without the privileges that would let it
-// create files in a read-only folder; returns its exit status.
-int runUnprivileged(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
-    int status = 91;
-    try {
-      status = body();
-    } catch (...) {
-      status = 92;
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
@@ -216,9 +170,9 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
   const int status = runUnprivileged([&] {
     return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
   });
-  ASSERT_NE(status, 90) << "could not drop privileges";
+  ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(readBytes(file), followedBy(layout, old, 500));
+  EXPECT_EQ(readBytes(file), joined(layout, old, 500));
   EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"HERO.vok"});
 }
 
@@ -243,9 +197,9 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
     const int status = runUnprivileged([&] {
       return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
     });
-    ASSERT_NE(status, 90) << "could not drop privileges";
+    ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(readBytes(file), followedBy(layout, old, 500));
+    EXPECT_EQ(readBytes(file), joined(layout, old, 500));
     EXPECT_EQ(entries(shared), std::vector<std::string>{"HERO.vok"});
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -290,7 +244,7 @@ TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
   Bytes first = pattern(9000, 3);
   first.resize(first.size() + 300000, 0x11);
   const Bytes second = pattern(8000, 5);
-  const Bytes secondWhole = followedBy(second, first, 8000);
+  const Bytes secondWhole = joined(second, first, 8000);
   const std::string file = path("HERO.vok");
   writeBytes(file, first);
   std::mt19937 random(12);
@@ -333,7 +287,7 @@ TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWh
 
   const std::string file = path("locked/HERO.vok");
   const int status = runUnprivileged([&] {
-    return fatalNumber([&] { saveFile(file, pattern(500, 13)); });
+    return test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); });
   });
   EXPECT_EQ(status, console::kPermissionDenied);
   EXPECT_EQ(readBytes(file), old);
@@ -383,7 +337,7 @@ TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(5);
-    ::_exit(fatalNumber([&] { fileHasData(name); }));
+    ::_exit(test_support::fatalNumber([&] { fileHasData(name); }));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
