@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -275,6 +278,27 @@ TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
   }
   ::testing::Test::RecordProperty("leftovers_right_after_kill", leftovers);
   std::cout << "leftovers right after a kill: " << leftovers << " of 200\n";
+}
+
+TEST_F(SaveFile, LeftoverOfAKilledSaveGoesAndALiveSavesTemporaryStays) {
+  // A killed save's temporary is locked by nobody; a live save holds its
+  // lock (here through another open of the file). Names that only look
+  // alike are the user's.
+  writeBytes(path("HERO.vok"), pattern(500, 3));
+  const std::vector<std::string> kept = {".HERO.vok.saving-live01", ".HERO.vok.saving-toolong",
+                                         ".OTHER.vok.saving-abcdef", ".HERO.vok.XXXXXX"};
+  for (const std::string& name : kept) writeBytes(path(name), {1});
+  writeBytes(path(".HERO.vok.saving-dead01"), {2});
+  const int live = ::open(path(".HERO.vok.saving-live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  saveFile(path("HERO.vok"), pattern(400, 5));
+  ::close(live);
+  std::vector<std::string> expected = kept;
+  expected.push_back("HERO.vok");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(folder_.path()), expected);
 }
 
 TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWhole) {
