@@ -337,10 +337,12 @@ int Console::run(const std::function<void(Console&)>& body) {
   }
   try {
     output_->show(screen_, Moment::End);
+  } catch (const FatalError& error) {
+    // A last screen nobody could see is no success.
+    if (!error.detail().empty()) notes_.push_back(error.detail());
+    if (status == kExitNormal || status == kExitRefused) status = kExitFatal;
   } catch (const std::exception&) {
   }
-  // A screen nobody could see is no success.
-  if (output_->failed() && (status == kExitNormal || status == kExitRefused)) status = kExitFatal;
   return status;
 }
 

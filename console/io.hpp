@@ -30,9 +30,6 @@ class Output {
   // A wait for input was woken (a resize, a resume after a suspend): draw
   // the last screen again if the terminal needs it.
   virtual void refresh() {}
-  // The screen could not be shown: the run ends with status 2 even after a
-  // normal end.
-  virtual bool failed() const { return false; }
   // A line for standard error once the terminal is restored, without the
   // program's name ("cannot write to standard output: Disk full"); empty
   // when there is nothing to say.

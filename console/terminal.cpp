@@ -353,16 +353,15 @@ class TextOutput : public Output {
     std::string frame;
     renderer_.render(screen, TerminalSize{}, frame);
     failure_ = writeAllRaw(fd_, frame.data(), frame.size());
+    // Noticed at the first frame, before the program waits for anything or
+    // touches a file: a run nobody can see ends at once.
+    if (failure_ != 0) {
+      throw FatalError(errorNumberFromErrno(failure_), CodeSite{__FILE__, __LINE__},
+                       outputFailureNote(failure_));
+    }
   }
 
   void bell() override {}
-
-  bool failed() const override { return failure_ != 0; }
-
-  std::string closingNote() const override {
-    if (failure_ == 0) return {};
-    return outputFailureNote(failure_);
-  }
 
  private:
   static Capabilities textOnly() {
@@ -465,9 +464,27 @@ bool localeIsUtf8() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// A standard descriptor that was closed (`program >&-`) gets /dev/null
+// opened for reading in its place: no file the program opens can take the
+// number and receive the screen or a closing note, and writes to it still
+// fail (EBADF), so a closed output is noticed as one.
+void holdClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      // Lower numbers were open, so this is the lowest free one: only
+      // reached when /dev/null landed elsewhere.
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 }  // namespace
 
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
+  holdClosedStandardDescriptors();
   const bool utf8 = localeIsUtf8();
   bool inputTty = isatty(STDIN_FILENO) == 1;
   bool outputTty = isatty(STDOUT_FILENO) == 1;

@@ -348,6 +348,44 @@ TEST(ConsoleRunTest, FileErrorKeepsTheScreenReportAndAddsOneClosingNote) {
   }
 }
 
+// Fails to write its frames from the given moment on, as TextOutput does.
+class FailingOutput : public Output {
+ public:
+  explicit FailingOutput(Moment from) : from_(from) {}
+  void show(const Screen&, Moment moment) override {
+    if (moment == from_) throw FatalError(kDiskFull, CodeSite{}, "cannot write: Disk full");
+  }
+  void bell() override {}
+
+ private:
+  Moment from_;
+};
+
+TEST(ConsoleRunTest, ScreenThatCannotBeShownEndsTheRunWithStatus2AndANote) {
+  struct Case {
+    const char* name;
+    Moment failing;
+    bool asked;  // the body got its line
+  };
+  const Case cases[] = {
+      {"at the first line wait", Moment::LineWait, false},
+      {"only at the end", Moment::End, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console("t", std::make_unique<LineScript>(std::vector<std::string>{"x"}),
+                    std::make_unique<FailingOutput>(c.failing));
+    bool asked = false;
+    EXPECT_EQ(console.run([&](Console& con) {
+      con.inputLine("? ");
+      asked = true;
+    }),
+              kExitFatal);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(console.closingNotes(), std::vector<std::string>{"cannot write: Disk full"});
+  }
+}
+
 TEST(ConsoleRunTest, ShortProgramNameIsPaddedToEight) {
   auto in = std::make_unique<LineScript>(std::vector<std::string>{});
   auto out = std::make_unique<FrameRecorder>();

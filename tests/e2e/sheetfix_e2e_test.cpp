@@ -273,4 +273,35 @@ TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) 
   EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
+TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoFileTouched) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a full device", " >/dev/full", "sheetfix: cannot write to standard output: Disk full\n"},
+      {"a full device, name given", " HERO >/dev/full",
+       "sheetfix: cannot write to standard output: Disk full\n"},
+      {"output closed", " >&-", "sheetfix: cannot write to standard output: Path/File access error\n"},
+      {"output closed, name given", " HERO >&-",
+       "sheetfix: cannot write to standard output: Path/File access error\n"},
+  };
+  const Bytes original = fixture::build(hero()).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path("HERO.vok"), original);
+    e2e::Options options;
+    options.command = e2e::binPath("sheetfix") + c.arguments;
+    options.workdir = folder_.path();
+    e2e::TmuxSession session(options);
+    // Nothing is typed: the keyboard is still the terminal's.
+    EXPECT_EQ(session.waitForExit(), 2);
+    EXPECT_EQ(session.errorOutput(), c.error);
+    EXPECT_TRUE(session.terminalRestored());
+    EXPECT_EQ(readBytes(path("HERO.vok")), original);
+    EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+}
+
 }  // namespace
