@@ -301,6 +301,15 @@ class TerminalOutput : public Output {
     if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0)) present(*screen_, false);
   }
 
+  // Drawn on a terminal too small for the screen, the program was shown in
+  // part only; said once the terminal is the shell's again.
+  std::string closingNote() const override {
+    if (!clipped_) return {};
+    return "the terminal was " + std::to_string(clipped_->columns) + " columns by " +
+           std::to_string(clipped_->rows) + " rows; the screen needs " + std::to_string(kColumns) +
+           " by " + std::to_string(kRows) + ", so part of it was not shown";
+  }
+
  private:
   static constexpr std::int64_t kBusyFrameMs = 50;
 
@@ -318,6 +327,7 @@ class TerminalOutput : public Output {
       size_ = querySize(fd_);
       renderer_.invalidate();
     }
+    if (size_.rows < kRows || size_.columns < kColumns) clipped_ = size_;
     renderer_.render(screen, size_, frame_);
     if (bellPending_) {
       frame_ += '\a';
@@ -335,6 +345,7 @@ class TerminalOutput : public Output {
   std::int64_t lastFrameMs_;
   std::string frame_;
   const Screen* screen_ = nullptr;
+  std::optional<TerminalSize> clipped_;  // the last size too small for a frame
   bool started_ = false;
   bool bellPending_ = false;
   bool waited_ = false;

@@ -278,6 +278,31 @@ TEST(ConsoleE2eTest, CtrlZSuspendsAndAContinueRepaints) {
   expectRestored(session);
 }
 
+TEST(ConsoleE2eTest, TerminalTooSmallFromTheStartIsNamedOnlyAfterTheRun) {
+  e2e::Options options = probe();
+  options.columns = 70;
+  options.rows = 24;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitForText("Type here:")) << session.screenText();
+  EXPECT_EQ(session.errorOutput(), "");
+  session.type("ok");
+  session.press("Enter");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.errorOutput(),
+            "termprobe: the terminal was 70 columns by 24 rows; the screen needs 80 by 25, so part "
+            "of it was not shown\n");
+  expectRestored(session);
+}
+
+TEST(ConsoleE2eTest, FullSizeTerminalGetsNoNote) {
+  TmuxSession session(probe());
+  ASSERT_TRUE(session.waitForText("Type here:")) << session.screenText();
+  session.type("ok");
+  session.press("Enter");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.errorOutput(), "");
+}
+
 TEST(ConsoleE2eTest, SmallerTerminalShowsTheTopLeftPartAndGrowingRepaints) {
   TmuxSession session(probe());
   ASSERT_TRUE(session.waitForText("Type here:"));
@@ -298,6 +323,10 @@ TEST(ConsoleE2eTest, SmallerTerminalShowsTheTopLeftPartAndGrowingRepaints) {
   session.press("Enter");
   EXPECT_TRUE(session.waitForText("You typed: [ok]"));
   EXPECT_EQ(session.waitForExit(), 0);
+  // Once the terminal is restored the user learns why part was missing.
+  EXPECT_EQ(session.errorOutput(),
+            "termprobe: the terminal was 60 columns by 20 rows; the screen needs 80 by 25, so part "
+            "of it was not shown\n");
 }
 
 TEST(ConsoleE2eTest, KeysTypedDuringLongOutputReachTheNextLineInput) {
