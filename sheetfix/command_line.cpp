@@ -10,9 +10,10 @@ namespace {
 
 constexpr std::string_view kNameSuffix = ".vok";
 
-constexpr std::array<console::OptionSpec, 4> kOptions{{
+constexpr std::array<console::OptionSpec, 5> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
     {"suffix", 0, console::OptionArgument::Required},
+    {"print", 0, console::OptionArgument::None},
     {"help", 0, console::OptionArgument::None},
     {"version", 0, console::OptionArgument::None},
 }};
@@ -66,6 +67,8 @@ Command readCommandLine(std::span<const std::string_view> arguments,
     } else if (option.longName == "suffix") {
       backup = true;
       suffix = option.value;
+    } else if (option.longName == "print") {
+      command.action = CommandAction::Print;
     }
   }
   if (!line.refusal.empty()) return refused(line.refusal);
@@ -77,6 +80,8 @@ Command readCommandLine(std::span<const std::string_view> arguments,
     std::string_view name = line.operands.front();
     if (name.ends_with(kNameSuffix)) name.remove_suffix(kNameSuffix.size());
     command.name = std::string(name);
+  } else if (command.action == CommandAction::Print) {
+    return refused("option '--print' needs a NAME");
   }
 
   if (backup) {

@@ -1,6 +1,6 @@
 // What sheetfix's command line asks for: the usual run (with a name given
-// in advance and a backup policy), --help, --version, or a refusal. Pure:
-// the environment comes in as a function.
+// in advance and a backup policy), the read-only print, --help, --version,
+// or a refusal. Pure: the environment comes in as a function.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ using Environment = std::function<std::optional<std::string>(std::string_view na
 // The process's own environment.
 std::optional<std::string> processEnvironment(std::string_view name);
 
-enum class CommandAction : std::uint8_t { Edit, Help, Version, Refuse };
+enum class CommandAction : std::uint8_t { Edit, Print, Help, Version, Refuse };
 
 struct Command {
   CommandAction action = CommandAction::Edit;
@@ -42,6 +42,8 @@ struct Command {
 //   --suffix=SUFFIX         the simple backup's suffix (implies a backup);
 //                           else $SIMPLE_BACKUP_SUFFIX, else "~"; a suffix
 //                           that is empty or holds a "/" counts as "~"
+//   --print                 print NAME's record as JSON; NAME required; the
+//                           backup options change nothing then
 //   --help, --version       as the first of them or of a refusal comes
 Command readCommandLine(std::span<const std::string_view> arguments,
                         const Environment& environment);

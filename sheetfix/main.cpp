@@ -4,6 +4,7 @@
 #include "console/terminal.hpp"
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"
+#include "sheetfix/print.hpp"
 #include "sheetfix/usage.hpp"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
       return console::printVersion("sheetfix", console::programVersion());
     case sheetfix::CommandAction::Refuse:
       return console::refuseArguments("sheetfix", command.refusal);
+    case sheetfix::CommandAction::Print:
+      return sheetfix::printCharacter("sheetfix", *command.name, stdout, stderr);
     case sheetfix::CommandAction::Edit: break;
   }
   const sheetfix::EditRequest request{command.name, command.backup};

@@ -11,6 +11,8 @@ inline constexpr std::string_view kUsage =
     "\n"
     "  -b, --backup[=CONTROL]  keep the file as it was before the save replaces it\n"
     "      --suffix=SUFFIX     the simple backup's suffix (implies --backup)\n"
+    "      --print             write NAME's whole record as JSON and exit; no file\n"
+    "                          is written, created or deleted\n"
     "      --help              show this text and exit\n"
     "      --version           show the version and exit\n"
     "\n"
@@ -33,11 +35,13 @@ inline constexpr std::string_view kUsage =
     "Examples:\n"
     "  sheetfix HERO                  edit HERO.vok\n"
     "  sheetfix -b HERO.vok           the same, keeping HERO.vok~ (or HERO.vok.~N~)\n"
+    "  sheetfix --print HERO | jq .Str\n"
+    "  diff <(sheetfix --print A) <(sheetfix --print B)\n"
     "  printf 'dex 25\\n\\n' | sheetfix HERO\n"
     "                                 with standard input not a terminal, lines\n"
     "                                 are read from it\n"
     "\n"
-    "Exit status: 0 saved, 1 \"Doesn't exist\" or \"Incorrect version\",\n"
+    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\" or \"Incorrect version\",\n"
     "2 fatal error or bad argument, 130 Ctrl+C.\n"
     "See sheetfix(1).\n";
 

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
+#include "tests/support/json.hpp"
 #include "tmux_harness.hpp"
 
 namespace {
@@ -302,6 +308,76 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
     EXPECT_EQ(readBytes(path("HERO.vok")), original);
     EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
+}
+
+// Every entry of a folder with its size, mode, bytes and times, and the
+// folder's own modification time, which any creation or deletion changes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    all["."] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  for (const std::string& name : sheetfix::testing::entries(folder)) {
+    const std::string path = folder + "/" + name;
+    ::stat(path.c_str(), &st);
+    std::string entry = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                        " " + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    if (S_ISREG(st.st_mode)) {
+      const Bytes bytes = readBytes(path);
+      entry += " " + std::string(bytes.begin(), bytes.end());
+    }
+    all[name] = entry;
+  }
+  return all;
+}
+
+TEST_F(SheetfixEndToEnd, PrintWritesTheRecordAsJsonAndTouchesNoFile) {
+  const std::string examples = std::string(SPT_SOURCE_DIR) + "/examples/";
+  for (const char* name : {"HERO", "VETERAN", "BIGLISTS"}) {
+    writeBytes(path(std::string(name) + ".vok"), readBytes(examples + name + ".vok"));
+  }
+  Bytes cut = readBytes(examples + "VETERAN.vok");
+  cut.resize(3000);
+  writeBytes(path("CUT.vok"), cut);
+  writeBytes(path("OLD.vok"), {1, 2, 3, 4, 5});
+  writeBytes(path("EMPTY.vok"), {});
+  // Times long past, so that even a write within the same second shows.
+  for (const std::string& name : sheetfix::testing::entries(folder_.path())) {
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, path(name).c_str(), past, 0);
+  }
+  const std::map<std::string, std::string> before = snapshot(folder_.path());
+
+  const std::string cd = "cd '" + folder_.path() + "' && ";
+  const std::string sheetfix = e2e::binPath("sheetfix");
+  int status = -1;
+  for (const char* name : {"HERO", "VETERAN.vok", "BIGLISTS", "CUT"}) {
+    SCOPED_TRACE(name);
+    const std::string out = e2e::runShell(cd + sheetfix + " --print " + name + " </dev/null", &status);
+    EXPECT_EQ(status, 0);
+    try {
+      const test_support::Json json = test_support::parseJson(out);
+      if (std::string(name) == "CUT") {
+        EXPECT_EQ(json["gridB"][49][19].integer(), 0);
+      }
+      if (std::string(name) == "HERO") {
+        EXPECT_EQ(json["Name"].string(), "Tam");
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << out;
+    }
+  }
+  for (const char* name : {"NOPE", "EMPTY", "OLD"}) {
+    SCOPED_TRACE(name);
+    const std::string err =
+        e2e::runShell(cd + sheetfix + " --print " + name + " </dev/null 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "sheetfix: " + std::string(name) + ".vok: " +
+                       (std::string(name) == "OLD" ? "Incorrect version" : "Doesn't exist") + "\n");
+  }
+  EXPECT_EQ(snapshot(folder_.path()), before);
 }
 
 }  // namespace

@@ -216,6 +216,25 @@ for given in HERO HERO.vok; do
 done
 pass "sheetfix piped: missing file, a real edit, and the name given on the command line"
 
+# --- sheetfix --print ---------------------------------------------------------
+begin
+mkdir "$work/print"
+cp "$root/usr/share/doc/sheetfix-pathtime/examples/HERO.vok" "$work/print/"
+listing() { (cd "$work/print" && stat -c '%n %s %a %y %z' . ./* && md5sum ./*); }
+before=$(listing)
+(cd "$work/print" && "$sheetfix" --print HERO >"$work/print.json" 2>"$work/print.err"); status=$?
+[ $status -eq 0 ] || fail "sheetfix --print HERO exit $status: $(cat "$work/print.err")"
+grep -q '"Name": "Tam"' "$work/print.json" || fail "sheetfix --print HERO does not show the name"
+if command -v python3 >/dev/null; then
+  python3 -m json.tool "$work/print.json" >/dev/null || fail "sheetfix --print HERO is not JSON"
+fi
+(cd "$work/print" && "$sheetfix" --print NOPE >/dev/null 2>"$work/print.err"); status=$?
+[ $status -eq 1 ] || fail "sheetfix --print NOPE exit $status, want 1"
+[ "$(cat "$work/print.err")" = "sheetfix: NOPE.vok: Doesn't exist" ] \
+  || fail "sheetfix --print NOPE said: $(cat "$work/print.err")"
+[ "$(listing)" = "$before" ] || fail "sheetfix --print changed the folder"
+pass "sheetfix --print: JSON, a missing file, nothing touched"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

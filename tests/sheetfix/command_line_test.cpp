@@ -98,6 +98,26 @@ TEST(SheetfixCommandLine, BackupOptionsGiveThePolicyWithTheEnvironmentAsDefault)
   }
 }
 
+TEST(SheetfixCommandLine, PrintTakesTheNameAsTheEditorDoes) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{"--print", "HERO"}, "HERO"},
+      {{"--print", "HERO.vok"}, "HERO"},
+      {{"HERO", "--print"}, "HERO"},
+      {{"--pr", "HERO"}, "HERO"},
+      {{"--print", "-b", "HERO"}, "HERO"},
+      {{"--print", "--", "-x.vok"}, "-x"},
+  };
+  for (const Case& c : cases) {
+    const Command command = read(c.arguments);
+    EXPECT_EQ(command.action, CommandAction::Print) << shown(c.arguments) << command.refusal;
+    EXPECT_EQ(command.name, c.name) << shown(c.arguments);
+  }
+}
+
 TEST(SheetfixCommandLine, HelpAndVersionActWhenTheyComeBeforeAnyRefusal) {
   struct Case {
     std::vector<std::string_view> arguments;
@@ -138,6 +158,8 @@ TEST(SheetfixCommandLine, RefusalsSayWhatWasWrong) {
       {{"--", "A", "--help"}, {}, "extra operand '--help'"},
       {{"--suffix"}, {}, "option '--suffix' requires an argument"},
       {{"--help=1"}, {}, "option '--help' doesn't allow an argument"},
+      {{"--print"}, {}, "option '--print' needs a NAME"},
+      {{"--print", "A", "B"}, {}, "extra operand 'B'"},
       {{"--backup=bogus", "HERO"}, {}, "invalid argument 'bogus' for '--backup'\n" + validControls},
       {{"--backup=NONE"}, {}, "invalid argument 'NONE' for '--backup'\n" + validControls},
       {{"-b", "HERO"},

@@ -1,0 +1,267 @@
+#include "sheetfix/record_json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.hpp"
+
+namespace sheetfix {
+namespace {
+
+void appendNumber(std::string& out, long long value) { out += std::to_string(value); }
+
+// The shortest text that reads back as the same single; JSON has no
+// infinities and no NaN, so those are strings.
+void appendSingle(std::string& out, float value) {
+  if (std::isnan(value)) {
+    out += "\"nan\"";
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "\"-inf\"" : "\"inf\"";
+  } else {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+  }
+}
+
+void appendText(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char byte : bytes) {
+    const std::string_view glyph = console::cp437Utf8(static_cast<std::uint8_t>(byte));
+    for (const char c : glyph) {
+      const auto code = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (code < 0x20) {
+        out += "\\u00";
+        out += kHex[code >> 4];
+        out += kHex[code & 15];
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '"';
+}
+
+template <std::size_t N>
+void appendBytes(std::string& out, const std::array<std::uint8_t, N>& bytes) {
+  appendText(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), N));
+}
+
+void appendHex(std::string& out, const Raw4& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const std::uint8_t byte : bytes) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  out += '"';
+}
+
+void appendWords(std::string& out, std::span<const std::int16_t> words) {
+  out += '[';
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k > 0) out += ", ";
+    appendNumber(out, words[k]);
+  }
+  out += ']';
+}
+
+// Writes the members of one JSON object, one a line, indented by two.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += "{\n"; }
+  ~ObjectWriter() { out_ += "\n}\n"; }
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+  // Starts the member `key`; the caller appends its value to the result.
+  std::string& key(std::string_view name) {
+    if (!first_) out_ += ",\n";
+    first_ = false;
+    out_ += "  \"";
+    out_ += name;
+    out_ += "\": ";
+    return out_;
+  }
+
+  void number(std::string_view name, long long value) { appendNumber(key(name), value); }
+  void text(std::string_view name, std::string_view value) { appendText(key(name), value); }
+  void words(std::string_view name, std::span<const std::int16_t> values) {
+    appendWords(key(name), values);
+  }
+  // A table of `rows` rows of equal length, stored flat in file order: one
+  // row a line.
+  void table(std::string_view name, std::span<const std::int16_t> values, std::size_t rows) {
+    std::string& out = key(name);
+    const std::size_t columns = values.size() / rows;
+    out += '[';
+    for (std::size_t row = 0; row < rows; ++row) {
+      out += row == 0 ? "\n    " : ",\n    ";
+      appendWords(out, values.subspan(row * columns, columns));
+    }
+    out += "\n  ]";
+  }
+  template <std::size_t N>
+  void rows(std::string_view name, const std::vector<Words<N>>& values) {
+    std::string& out = key(name);
+    if (values.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    for (std::size_t row = 0; row < values.size(); ++row) {
+      out += row == 0 ? "\n    " : ",\n    ";
+      appendWords(out, values[row]);
+    }
+    out += "\n  ]";
+  }
+  void names(std::string_view name, const std::vector<std::string>& values) {
+    std::string& out = key(name);
+    out += '[';
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) out += ", ";
+      appendText(out, values[k]);
+    }
+    out += ']';
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// The 149 values of the scalar block in order, each as its JSON text.
+std::vector<std::string> scalarTexts(const CharacterRecord& r) {
+  std::vector<std::string> texts;
+  const auto word = [&texts](std::int16_t value) { texts.push_back(std::to_string(value)); };
+  const auto words = [&word](std::span<const std::int16_t> values) {
+    for (const std::int16_t value : values) word(value);
+  };
+  const auto raw = [&texts](const Raw4& bytes) {
+    std::string text;
+    appendHex(text, bytes);
+    texts.push_back(std::move(text));
+  };
+  word(r.Str);  // position 1
+  word(r.scalar2);
+  word(r.Dex);
+  word(r.scalar4);
+  word(r.Con);
+  word(r.RR);
+  word(r.MR);
+  word(r.Int);
+  word(r.Hitmax);
+  word(r.Hits);
+  word(r.scalar11);
+  raw(r.scalar12);
+  texts.push_back(std::to_string(r.Experience));  // 13
+  word(r.scalar14);
+  word(r.Pmut);
+  word(r.Mmut);
+  words(r.scalars17to32);
+  raw(r.scalar33);
+  words(r.scalars34to86);
+  std::string time;
+  appendSingle(time, r.Time);
+  texts.push_back(std::move(time));  // 87
+  words(r.scalars88to108);
+  raw(r.scalar109);
+  words(r.scalars110to119);
+  word(r.clearedOnSave);  // 120
+  words(r.scalars121to124);
+  raw(r.scalar125);
+  words(r.scalars126to141);
+  raw(r.scalar142);
+  words(r.scalars143to149);
+  return texts;
+}
+
+}  // namespace
+
+std::string recordJson(const CharacterRecord& r) {
+  std::string out;
+  {
+    ObjectWriter json(out);
+    json.number("version", r.version);
+    json.text("Name", r.Name);
+    json.number("list1Count", r.list1Count);
+    json.number("list2Count", r.list2Count);
+    json.number("list3Count", r.list3Count);
+    json.number("list4Count", r.list4Count);
+    json.names("list1Names", r.list1Names);
+    json.names("list2Names", r.list2Names);
+    json.names("list3Names", r.list3Names);
+    json.names("list4Names", r.list4Names);
+    {
+      std::string& value = json.key("fixedTexts");
+      value += '[';
+      for (std::size_t k = 0; k < r.fixedTexts.size(); ++k) {
+        value += k % 8 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
+        appendBytes(value, r.fixedTexts[k]);
+      }
+      value += "\n  ]";
+    }
+    json.rows("list1Values", r.list1Values);
+    json.rows("list2Values", r.list2Values);
+    json.rows("list3Values", r.list3Values);
+    json.rows("list4Values", r.list4Values);
+    json.number("list5Count", r.list5Count);
+    json.rows("list5Values", r.list5Values);
+    {
+      std::string& value = json.key("pairTable");
+      value += '[';
+      for (std::size_t k = 0; k < r.pairTable.size(); ++k) {
+        value += k % 4 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
+        value += "{\"first\": " + std::to_string(r.pairTable[k].first) +
+                 ", \"second\": " + std::to_string(r.pairTable[k].second) + "}";
+      }
+      value += "\n  ]";
+    }
+    json.table("gridA", r.gridA, 50);
+    json.table("table7x21", r.table7x21, 7);
+    json.table("table20x3", r.table20x3, 20);
+    json.table("table10x3A", r.table10x3A, 10);
+    json.words("vector80", r.vector80);
+    json.words("vector40", r.vector40);
+    json.words("vector21A", r.vector21A);
+    json.words("vector21B", r.vector21B);
+    json.table("table10x3B", r.table10x3B, 10);
+    {
+      std::string& value = json.key("scalars");
+      const std::vector<std::string> texts = scalarTexts(r);
+      value += '[';
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        value += k % 10 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
+        value += texts[k];
+      }
+      value += "\n  ]";
+    }
+    json.number("Str", r.Str);
+    json.number("Dex", r.Dex);
+    json.number("Con", r.Con);
+    json.number("RR", r.RR);
+    json.number("MR", r.MR);
+    json.number("Int", r.Int);
+    json.number("Hitmax", r.Hitmax);
+    json.number("Hits", r.Hits);
+    json.number("Experience", r.Experience);
+    json.number("Pmut", r.Pmut);
+    json.number("Mmut", r.Mmut);
+    appendSingle(json.key("Time"), r.Time);
+    json.number("clearedOnSave", r.clearedOnSave);
+    json.text("trailerText", r.trailerText);
+    json.table("gridB", r.gridB, 50);
+    json.table("gridC", r.gridC, 50);
+  }
+  return out;
+}
+
+}  // namespace sheetfix

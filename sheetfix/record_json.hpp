@@ -1,0 +1,22 @@
+// The whole character record as one JSON object, for `sheetfix --print`.
+//
+// Keys are the layout's field names in file order (docs/character-file.md
+// gives the schema); the named scalars also stand under their own names
+// after "scalars". Strings are the bytes through the code page 437 table,
+// as the sheet shows them, in UTF-8; 4-byte values the editor never
+// interprets are hex strings of their bytes in file order. One field a
+// line, one row of a table a line, so two records compare well with diff.
+//
+// Pure: no file and no terminal.
+#pragma once
+
+#include <string>
+
+#include "sheetfix/character_file.hpp"
+
+namespace sheetfix {
+
+// The JSON text, ended by a line end.
+std::string recordJson(const CharacterRecord& record);
+
+}  // namespace sheetfix
