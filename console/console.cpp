@@ -111,6 +111,8 @@ void Console::tick() {
   keys_->poll();
   output_->refresh();
   throwIfBreak();
+  // A program that reads no line (pathtime) learns of a hangup here.
+  if (keys_->ended()) throw Hangup();
 }
 
 void Console::throwIfBreak() {

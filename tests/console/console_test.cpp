@@ -58,6 +58,12 @@ class CountingKeys : public KeyScript {
   bool failWhileReading = false;
 };
 
+// A keyboard nobody types on.
+class SilentKeys : public KeySource {
+ public:
+  Status read(int, std::vector<Arrival>&) override { return Status::TimedOut; }
+};
+
 // Keeps every moment offered and where the cursor was at each.
 class MomentLog : public Output {
  public:
@@ -473,7 +479,7 @@ TEST(ConsoleTickTest, LongOutputOffersBusyFramesAndPollsInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig<CountingKeys, MomentLog> rig(std::make_unique<CountingKeys>(std::vector<Key>{}));
+    Rig<SilentKeys, MomentLog> rig(std::make_unique<SilentKeys>());
     for (int i = 0; i < c.repeats - 1; ++i) c.write(*rig.console);
     EXPECT_EQ(rig.output->count(Moment::Busy), 0);
     c.write(*rig.console);
@@ -481,6 +487,12 @@ TEST(ConsoleTickTest, LongOutputOffersBusyFramesAndPollsInput) {
     for (int i = 0; i < c.repeats; ++i) c.write(*rig.console);
     EXPECT_EQ(rig.output->count(Moment::Busy), 2);
   }
+}
+
+TEST(ConsoleTickTest, KeyboardGoneDuringLongOutputIsAHangup) {
+  Rig<KeyScript> rig(std::make_unique<KeyScript>(std::vector<Key>{}));
+  for (int i = 0; i < 63; ++i) rig.console->printChar('x');
+  EXPECT_THROW(rig.console->printChar('x'), Hangup);
 }
 
 TEST(ConsoleTickTest, CtrlCTypedDuringLongOutputBreaksAtTheNextTick) {
