@@ -7,6 +7,8 @@
 //   keys after it are dropped. The Console throws BreakRequest where it
 //   asks breakPending(): in line input once the earlier keys are used up,
 //   and at every tick of long output.
+// A source that ends is a hangup: the Console ends the run with Hangup
+// (status 129) at the next key it wants or the next tick, and saves nothing.
 //
 // A backend supplies a KeySource only. A terminal delivers raw bytes, which
 // go through the KeyDecoder with the Esc timeout measured here; a console
