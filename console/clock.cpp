@@ -1,6 +1,10 @@
 #include "console/clock.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <ctime>
+#endif
 
 namespace console {
 
@@ -10,6 +14,13 @@ float clockValue(int hours, int minutes, int seconds, int hundredths) {
   return static_cast<float>(total);
 }
 
+#ifdef _WIN32
+float readClock() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  return clockValue(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds / 10);
+}
+#else
 float readClock() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -18,5 +29,6 @@ float readClock() {
   return clockValue(local.tm_hour, local.tm_min, local.tm_sec,
                     static_cast<int>(now.tv_nsec / 10000000));
 }
+#endif
 
 }  // namespace console

@@ -37,7 +37,9 @@ int errorNumberFromErrno(int err) {
     case EROFS:
     case ETXTBSY: return kPermissionDenied;
     case ENOSPC:
+#ifdef EDQUOT  // not on Windows
     case EDQUOT:
+#endif
     case EFBIG: return kDiskFull;
     case EIO: return kDeviceIoError;
     case EMFILE:

@@ -4,6 +4,10 @@
 
 #include <array>
 #include <cstdio>
+#ifdef _WIN32
+#include <process.h>
+#endif
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -26,6 +30,20 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A file that goes away when closed. Windows' tmpfile picks names that clash
+// between test processes running at once, so there the test names its own.
+File scratchFile() {
+#ifdef _WIN32
+  static int count = 0;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("cli_test_" + std::to_string(_getpid()) + "_" + std::to_string(++count));
+  return File(std::fopen(path.string().c_str(), "w+bD"));  // D: deleted when closed
+#else
+  return File(std::tmpfile());
+#endif
+}
 
 std::string contents(std::FILE* file) {
   std::fflush(file);
@@ -133,8 +151,8 @@ struct Written {
 
 template <typename Write>
 Written capture(Write write) {
-  File out(std::tmpfile());
-  File err(std::tmpfile());
+  File out = scratchFile();
+  File err = scratchFile();
   EXPECT_NE(out, nullptr);
   EXPECT_NE(err, nullptr);
   Written written;
@@ -187,7 +205,7 @@ TEST(ProgramTextTest, UnwritableOutputIsAFailureInTheOneWording) {
   File full(std::fopen("/dev/full", "w"));
   if (!full) GTEST_SKIP() << "no /dev/full here";
   for (const bool version : {false, true}) {
-    File err(std::tmpfile());
+    File err = scratchFile();
     const int status = version ? printVersion("demo", "1", full.get(), err.get())
                                : printUsage("demo", "Usage: demo\n", full.get(), err.get());
     EXPECT_EQ(status, 2);

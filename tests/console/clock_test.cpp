@@ -33,8 +33,7 @@ TEST(ClockTest, ReadingIsTheNearestSingleOfSecondsSinceMidnight) {
 
 TEST(ClockTest, ReadClockFollowsTheLocalTimeOfDay) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = *std::localtime(&now);  // the test's only thread
   const double expected = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
   const double reading = static_cast<double>(readClock());
   EXPECT_GE(reading, 0.0);
