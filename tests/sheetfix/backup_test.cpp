@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -298,6 +300,39 @@ TEST_F(SaveWithBackup, KillAtAnyMomentLeavesTheFileOldOrNewAndTheBackupWholeOrAb
     ASSERT_EQ(readBytes(file), first);
     ASSERT_EQ(readBytes(backup), now);
     ASSERT_EQ(entries(folder_.path()), (std::vector<std::string>{"HERO.vok", "HERO.vok~"}));
+  }
+}
+
+TEST(BackupOfTheProgram, OptionsAndEnvironmentChooseTheBackupAndItHoldsTheFileAsItWas) {
+  // The real program, input piped: the command line and the environment
+  // reach the save.
+  struct Case {
+    const char* command;
+    std::vector<std::string> expected;  // beside HERO.vok
+  };
+  const Case cases[] = {
+      {"sheetfix --backup HERO", {"HERO.vok~"}},
+      {"sheetfix -b HERO.vok", {"HERO.vok~"}},
+      {"VERSION_CONTROL=numbered sheetfix -b HERO", {"HERO.vok.~1~"}},
+      {"SIMPLE_BACKUP_SUFFIX=.old sheetfix --backup=simple HERO", {"HERO.vok.old"}},
+      {"sheetfix --suffix=.orig HERO", {"HERO.vok.orig"}},
+      {"sheetfix HERO", {}},
+  };
+  const Bytes original = testing::readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const testing::TempFolder folder;
+    writeBytes(folder / "HERO.vok", original);
+    const std::string command = "cd '" + folder.path() + "' && printf 'dex 25\\n\\n' | env -u VERSION_CONTROL " +
+                                "-u SIMPLE_BACKUP_SUFFIX PATH='" + SPT_BIN_DIR + ":/usr/bin:/bin' " +
+                                c.command + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> names = c.expected;
+    names.push_back("HERO.vok");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(entries(folder.path()), names);
+    EXPECT_NE(readBytes(folder / "HERO.vok"), original);
+    for (const std::string& backup : c.expected) EXPECT_EQ(readBytes(folder / backup), original);
   }
 }
 
