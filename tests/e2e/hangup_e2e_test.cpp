@@ -69,9 +69,33 @@ class PtySession {
       std::abort();
   }
 
-  // Reads what the program draws until `needle` has shown.
+  // Reads what the program draws until `needle` has shown. Escape
+  // sequences are skipped, so text drawn in two frames (a busy frame on a
+  // loaded machine) still matches.
   bool waitForOutput(std::string_view needle, int timeoutMs = 10000) {
-    return drainUntil([&] { return output_.find(needle) != std::string::npos; }, timeoutMs);
+    return drainUntil([&] { return textOf(output_).find(needle) != std::string::npos; }, timeoutMs);
+  }
+
+  // `bytes` without their control sequences (CSI, OSC and two-byte ESC ones).
+  static std::string textOf(const std::string& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\x1b' || i + 1 == bytes.size()) {
+        text += bytes[i];
+        continue;
+      }
+      const char kind = bytes[++i];
+      if (kind == '[') {
+        while (i + 1 < bytes.size() && !(bytes[i + 1] >= 0x40 && bytes[i + 1] <= 0x7e)) ++i;
+        ++i;
+      } else if (kind == ']') {
+        while (i + 1 < bytes.size() && bytes[i + 1] != '\a' && bytes[i + 1] != '\x1b') ++i;
+        ++i;
+      } else if (kind == '(' || kind == ')') {
+        ++i;
+      }
+    }
+    return text;
   }
 
   // Keeps reading for `ms`, so the program never blocks on a full terminal.
@@ -254,7 +278,8 @@ TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {
   // Still there and still answering.
   session->type("NOPE\r");
   EXPECT_EQ(session->waitForStatus(), 1) << session->output();
-  EXPECT_NE(session->output().find("Doesn't exist"), std::string::npos) << session->output();
+  EXPECT_NE(PtySession::textOf(session->output()).find("Doesn't exist"), std::string::npos)
+      << session->output();
   expectFileUntouched();
 }
 
