@@ -1,6 +1,7 @@
 #include "sheetfix/print.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ int printCharacter(std::string_view programName, std::string_view typedName, std
     console::writeWhole(err, std::string(programName) + ": " + std::string(what) + "\n");
     return status;
   };
+  // A pipe's name would wait for a writer; the editor refuses it at once,
+  // and so does this.
+  std::error_code ignored;
+  if (std::filesystem::is_fifo(std::filesystem::status(fileName, ignored))) {
+    return complain(fileName + ": " + std::string(console::errorText(console::kDiskNotReady)),
+                    console::kExitFatal);
+  }
   std::string json;
   try {
     // Only read: unlike the editor's existence test, nothing is created.

@@ -361,6 +361,7 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
   testing::writeBytes(folder / "THREE.vok", {0xD6, 0x63, 0x01});
   testing::writeBytes(folder / "NEG.vok", negativeName);
   ::mkdir((folder / "DIR.vok").c_str(), 0755);
+  ::mkfifo((folder / "PIPE.vok").c_str(), 0644);
 
   const Printed ok = print(folder / "HERO");
   EXPECT_EQ(ok.status, 0);
@@ -380,6 +381,7 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
       {"OLD", 1, "Incorrect version"},
       {"NEG", 2, "Illegal function call"},
       {"DIR", 2, "Is a directory"},
+      {"PIPE", 2, "Disk not ready"},  // at once, with no writer to wait for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,7 +393,7 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
   // Nothing created, nothing deleted: the empty file stays, no NOPE.vok.
   EXPECT_EQ(testing::entries(folder.path()),
             (std::vector<std::string>{"DIR.vok", "EMPTY.vok", "HERO.vok", "NEG.vok", "OLD.vok",
-                                      "THREE.vok"}));
+                                      "PIPE.vok", "THREE.vok"}));
   EXPECT_EQ(testing::readBytes(folder / "HERO.vok"), hero);
 }
 
