@@ -212,10 +212,7 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
-// Temporaries of a save are named ".NAME.saving-XXXXXX" beside the file, and
-// only for the moment before a rename. A save holds a lock on each while it
-// lives; one that nobody holds was left by a save that was killed, and the
-// next save of the same file removes it.
+// A save's temporary names: ".NAME.saving-XXXXXX" beside the file NAME.
 constexpr std::string_view kTemporaryMark = ".saving-";
 constexpr std::size_t kTemporaryRandom = 6;
 
@@ -233,6 +230,10 @@ std::string randomTemporaryName(const std::string& folder, const std::string& ba
   return name;
 }
 
+// A temporary has a name only for the moment before a rename, and its save
+// holds a lock on it meanwhile; one that nobody holds was left by a save
+// that was killed in that moment, and goes. Names that only look alike
+// (another length, not a regular file) are left alone.
 void removeLeftoverTemporaries(const std::string& folder, const std::string& baseName) {
   const std::string prefix = temporaryPrefix(baseName);
   for (const std::string& entry : folderEntries(folder)) {
@@ -371,22 +372,13 @@ std::optional<OldFile> findOldFile(const std::string& name) {
   return old;
 }
 
-// The one decision that can be made before anything is written: a
-// replacement is possible only for a regular file with a single name (a
-// rename would leave its other names on the old content).
-bool mayReplace(const OldFile& old) { return S_ISREG(old.status.st_mode) && old.status.st_nlink == 1; }
-
-// What became of an attempt to build the replacement.
-enum class Prepared : std::uint8_t { Ready, InPlaceInstead };
-
-// Gives `temporary` the new content (the layout, then the old bytes past
-// it, streamed from the old file) and the old file's owner, group and
-// permission bits. InPlaceInstead where the owner or group cannot be given:
-// someone else's file that the user may write to keeps them only when
-// written in place.
-Prepared fillReplacement(const Temporary& temporary, const OldFile& old,
-                         std::span<const std::uint8_t> layout, const std::string& shownName) {
-  const int fd = temporary.fd();
+// Gives `fd` the new content (the layout, then the old bytes past it,
+// streamed from the old file) and the old file's owner, group and
+// permission bits. False where the owner or group cannot be given: someone
+// else's file that the user may write to keeps them only when written in
+// place.
+bool fillReplacement(int fd, const OldFile& old, std::span<const std::uint8_t> layout,
+                     const std::string& shownName) {
   int err = writeAt(fd, layout, 0);
   if (err == 0 && static_cast<off_t>(layout.size()) < old.status.st_size) {
     err = copyFrom(old.file.get(), fd, static_cast<off_t>(layout.size()));
@@ -396,11 +388,24 @@ Prepared fillReplacement(const Temporary& temporary, const OldFile& old,
   // Owner, then mode, after the writes: both a write and a change of owner
   // clear the set-user-ID and set-group-ID bits.
   if (::fchown(fd, old.status.st_uid, old.status.st_gid) != 0) {
-    if (errno == EPERM) return Prepared::InPlaceInstead;
+    if (errno == EPERM) return false;
     failWith(errno, shownName);
   }
   if (::fchmod(fd, old.status.st_mode & 07777) != 0) failWith(errno, shownName);
-  return Prepared::Ready;
+  return true;
+}
+
+// The decision between replacing the file and writing it in place: the
+// complete replacement, ready to be renamed over the old file, or nullopt
+// to write in place. Replacing needs a regular file with a single name (a
+// rename would leave its other names on the old content), a folder that
+// allows a new file, and an owner and group the user may give it.
+std::optional<Temporary> prepareReplacement(const OldFile& old, std::span<const std::uint8_t> layout,
+                                            const std::string& shownName) {
+  if (!S_ISREG(old.status.st_mode) || old.status.st_nlink != 1) return std::nullopt;
+  std::optional<Temporary> replacement = Temporary::create(old.folder, baseNameOf(old.target), shownName);
+  if (replacement && !fillReplacement(replacement->fd(), old, layout, shownName)) return std::nullopt;
+  return replacement;
 }
 
 // Writes `layout` over `path` from byte 0. A failed write puts the
@@ -556,27 +561,27 @@ SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layou
   const std::optional<BackupPlace> backupAt = backupPlace(name, *old, backup);
   if (backupAt && !S_ISREG(old->status.st_mode)) failWith(EINVAL, name);
 
-  bool linkedBackup = false;
-  if (mayReplace(*old)) {
-    std::optional<Temporary> replacement = Temporary::create(old->folder, baseNameOf(old->target), name);
-    if (replacement && fillReplacement(*replacement, *old, layout, name) == Prepared::Ready) {
-      if (backupAt) linkedBackup = linkBackup(*old, *backupAt);
-      if (backupAt && !linkedBackup) copyBackup(*old, *backupAt);
-      const int err = replacement->placeAs(old->target);
-      if (err == 0) {
-        // The rename is durable once the folder is synced; a failure here
-        // leaves the new content in place, so it is not reported.
-        syncFolder(old->folder);
-        return SaveMethod::Replaced;
-      }
-      // A folder that lets only a file's owner replace it refuses the
-      // rename; anything else is a failure, with the file untouched.
-      if (err != EPERM && err != EACCES) failWith(err, name);
+  bool backupCopied = false;
+  if (std::optional<Temporary> replacement = prepareReplacement(*old, layout, name)) {
+    if (backupAt && !linkBackup(*old, *backupAt)) {
+      copyBackup(*old, *backupAt);
+      backupCopied = true;
     }
+    const int err = replacement->placeAs(old->target);
+    if (err == 0) {
+      // The rename is durable once the folder is synced; a failure here
+      // leaves the new content in place, so it is not reported.
+      syncFolder(old->folder);
+      return SaveMethod::Replaced;
+    }
+    // A folder that lets only a file's owner replace it refuses the rename;
+    // anything else is a failure, with the file untouched.
+    if (err != EPERM && err != EACCES) failWith(err, name);
   }
 
-  // In place, with the backup a copy: a link would be changed with the file.
-  if (backupAt) copyBackup(*old, *backupAt);
+  // The one fallback: in place, with the backup a copy (a link would change
+  // with the file).
+  if (backupAt && !backupCopied) copyBackup(*old, *backupAt);
   writeInPlace(old->target, layout, name);
   return SaveMethod::InPlace;
 }
