@@ -150,17 +150,15 @@ License MIT: <https://opensource.org/licenses/MIT>"
 
   # A refused argument touches nothing: no output, no file, the complaint
   # and the pointer to --help.
-  for bad in --bogus; do
-    mkdir -p "$work/refuse-$name"
-    (cd "$work/refuse-$name" && "$program" "$bad" </dev/null >"$work/refuse.out" 2>"$work/refuse.err")
-    status=$?
-    [ $status -eq 2 ] || fail "$name $bad exit $status, want 2"
-    [ ! -s "$work/refuse.out" ] || fail "$name $bad wrote to standard output"
-    want="$name: unrecognized option '--bogus'
+  mkdir "$work/refuse-$name"
+  (cd "$work/refuse-$name" && "$program" --bogus </dev/null >"$work/refuse.out" 2>"$work/refuse.err")
+  status=$?
+  [ $status -eq 2 ] || fail "$name --bogus exit $status, want 2"
+  [ ! -s "$work/refuse.out" ] || fail "$name --bogus wrote to standard output"
+  want="$name: unrecognized option '--bogus'
 Try '$name --help' for more information."
-    [ "$(cat "$work/refuse.err")" = "$want" ] || fail "$name $bad complained: $(cat "$work/refuse.err")"
-    [ -z "$(ls -A "$work/refuse-$name")" ] || fail "$name $bad left files behind"
-  done
+  [ "$(cat "$work/refuse.err")" = "$want" ] || fail "$name --bogus complained: $(cat "$work/refuse.err")"
+  [ -z "$(ls -A "$work/refuse-$name")" ] || fail "$name --bogus left files behind"
 done
 # pathtime takes no operand.
 "$pathtime" HERO </dev/null >/dev/null 2>"$work/refuse.err"; status=$?
