@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "sheetfix/single_text.hpp"
+
 namespace sheetfix {
 namespace {
 
@@ -100,9 +102,8 @@ NumberReading readNumber(std::string_view text) {
   }
 
   float value = 0.0f;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  static_cast<void>(end);
-  if (error == std::errc::result_out_of_range) {
+  if (singleFromChars(number.data(), number.data() + number.size(), value).ec ==
+      std::errc::result_out_of_range) {
     // Out of range both ways: the power of ten of the leading digit tells a
     // number too large from one too small, which reads as 0.
     long magnitude = 0;

@@ -1,6 +1,5 @@
 #include "sheetfix/record_json.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "sheetfix/single_text.hpp"
 
 namespace sheetfix {
 namespace {
@@ -22,9 +22,7 @@ void appendSingle(std::string& out, float value) {
   } else if (std::isinf(value)) {
     out += value < 0 ? "\"-inf\"" : "\"inf\"";
   } else {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out += shortestSingleText(value);
   }
 }
 

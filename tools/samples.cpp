@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "sheetfix/single_text.hpp"
+
 namespace tools {
 namespace {
 
@@ -263,7 +265,7 @@ class Parser {
   float single(std::string_view text) const {
     float value = 0.0f;
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    const auto [stop, error] = sheetfix::singleFromChars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
       fail(quoted(text) + " is not a number");
     }

@@ -15,6 +15,7 @@
 #include "console/cp437.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/record_json.hpp"
+#include "sheetfix/single_text.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/json.hpp"
@@ -196,7 +197,7 @@ class FileWalk {
         const float expected = std::bit_cast<float>(bits32());
         float printed = 0;
         const std::string& text = value.number();
-        ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), printed).ptr,
+        ASSERT_EQ(singleFromChars(text.data(), text.data() + text.size(), printed).ptr,
                   text.data() + text.size());
         EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), std::bit_cast<std::uint32_t>(expected))
             << text;
