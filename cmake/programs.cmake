@@ -16,8 +16,4 @@ function(spt_add_program name)
   target_link_libraries(${name}_core PUBLIC console PRIVATE spt_warnings)
   add_executable(${name} ${arg_MAIN})
   target_link_libraries(${name} PRIVATE ${name}_core spt_warnings)
-  if(WIN32)
-    # Not built by default until the Win32 console layer is complete.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
 endfunction()

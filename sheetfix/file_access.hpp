@@ -1,6 +1,8 @@
-// The editor's file operations on POSIX. Every failure throws
-// console::FatalError with the errno mapped by errorNumberFromErrno, so the
-// report names it ("Permission denied", "Disk full", ...).
+// The editor's file operations: file_access.cpp on POSIX,
+// file_access_windows.cpp on Win32. Every failure throws console::FatalError
+// with the system's error mapped by errorNumberFromErrno (or
+// errorNumberFromWindowsError), so the report names it ("Permission
+// denied", "Disk full", ...).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,11 @@ class InputFile {
 
  private:
   std::string name_;
+#ifdef _WIN32
+  void* handle_;  // a HANDLE
+#else
   int fd_;
+#endif
 };
 
 // How saveFile put the content in place.

@@ -1,0 +1,113 @@
+// Both programs run as Windows processes with piped standard input and
+// output (under wine in CI): lines in, plain text frames out.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sheetfix/character_file.hpp"
+#include "tests/windows/windows_folder.hpp"
+
+namespace {
+
+using windows_test::Bytes;
+using windows_test::Folder;
+using windows_test::readBytes;
+
+struct ProgramRun {
+  DWORD status = 0;
+  std::string output;
+};
+
+// Runs `program` in `folder` with `input` on its standard input, and waits
+// (at most a minute) for it to end.
+ProgramRun runProgram(const std::string& program, const std::string& input, const std::filesystem::path& folder) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE inRead = nullptr;
+  HANDLE inWrite = nullptr;
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = outWrite;
+  PROCESS_INFORMATION process{};
+  const std::filesystem::path exe = std::filesystem::path(SPT_BIN_DIR) / (program + ".exe");
+  std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    throw std::runtime_error("cannot start " + exe.string());
+  }
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  DWORD written = 0;
+  WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(inWrite);
+
+  ProgramRun run;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+  CloseHandle(outRead);
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << program << " did not end";
+  }
+  GetExitCodeProcess(process.hProcess, &run.status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return run;
+}
+
+TEST(WindowsProgramsTest, PipedSheetfixEditsASampleByteExactlyAndLeavesNothingBeside) {
+  Folder folder;
+  const std::filesystem::path sample = std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  std::filesystem::copy_file(sample, folder / "HERO.vok");
+  const Bytes old = readBytes(sample);
+
+  // What the edit must give, from the record code itself.
+  sheetfix::CharacterRecord record = sheetfix::readCharacter(old);
+  record.Str = 17;
+  record.Name = "Tamsin";
+  record.clearedOnSave = 0;
+  const Bytes expected = sheetfix::overwrittenContent(sheetfix::writeCharacter(record), old);
+
+  // CR LF line ends as a Windows program would send them.
+  const ProgramRun run = runProgram("sheetfix", "HERO\r\nstr 17\r\nname Tamsin\r\n\r\n", folder.path());
+  EXPECT_EQ(run.status, 0u) << run.output;
+  EXPECT_NE(run.output.find("Enter filename to alter (.vok assumed):"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Saving HERO.vok"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "escape sequences in a text frame";
+  EXPECT_EQ(readBytes(folder / "HERO.vok"), expected);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"HERO.vok"});
+}
+
+TEST(WindowsProgramsTest, PipedSheetfixRefusesAMissingFileAndLeavesNothing) {
+  Folder folder;
+  const ProgramRun run = runProgram("sheetfix", "NOBODY\n", folder.path());
+  EXPECT_NE(run.output.find("Doesn't exist"), std::string::npos) << run.output;
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {
+  Folder folder;
+  const ProgramRun run = runProgram("pathtime", "", folder.path());
+  EXPECT_EQ(run.status, 0u) << run.output;
+  EXPECT_NE(run.output.find("Time to do one path-search:"), std::string::npos) << run.output;
+  // The dungeon's walls, as the code page 437 full block in UTF-8.
+  EXPECT_NE(run.output.find("\xE2\x96\x88"), std::string::npos);
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+}  // namespace
