@@ -498,11 +498,35 @@ void copyBackup(const OldFile& old, const BackupPlace& backup) {
 
 }  // namespace
 
+namespace {
+
+// The file the existence test created in this run, by device and inode: only
+// that file may go with a symbolic link that leads to it; an empty file that
+// was there before is someone else's.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+std::optional<FileIdentity> createdByTest;
+
+}  // namespace
+
 bool fileHasData(const std::string& name) {
   // Without O_NONBLOCK a pipe's open (or a device's read) would wait for its
   // other end, with no key read meanwhile; a regular file is not affected.
+  // The first open creates nothing, so that a file made here is known as such.
+  createdByTest.reset();
   {
-    const Descriptor created(openOrFail(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK));
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK;
+    int fd = openRetrying(name, kAppend);
+    const bool creating = fd < 0 && errno == ENOENT;
+    if (creating) fd = openRetrying(name, kAppend | O_CREAT);
+    if (fd < 0) failWith(errno, name);
+    const Descriptor created(fd);
+    struct stat status {};
+    if (creating && ::fstat(created.get(), &status) == 0) {
+      createdByTest = FileIdentity{status.st_dev, status.st_ino};
+    }
   }
   Descriptor file(openOrFail(name, O_RDONLY | O_NONBLOCK));
   std::vector<std::uint8_t> first;
@@ -511,16 +535,17 @@ bool fileHasData(const std::string& name) {
 }
 
 void deleteFile(const std::string& name) {
-  // Through a symbolic link the existence test's append-open made or found
+  // Through a dangling symbolic link the existence test's append-open made
   // the empty file the link points to: it goes too, or it would stay behind.
+  const std::optional<FileIdentity> created = std::exchange(createdByTest, std::nullopt);
   struct stat link {};
-  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (const std::optional<std::string> target = resolvedTarget(name)) {
-      struct stat file {};
-      if (::stat(target->c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0 &&
-          ::unlink(target->c_str()) != 0) {
-        failWith(errno, name);
-      }
+  struct stat file {};
+  if (created && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::stat(name.c_str(), &file) == 0 && file.st_dev == created->device &&
+      file.st_ino == created->inode && S_ISREG(file.st_mode) && file.st_size == 0) {
+    if (const std::optional<std::string> target = resolvedTarget(name);
+        target && ::unlink(target->c_str()) != 0) {
+      failWith(errno, name);
     }
   }
   if (::unlink(name.c_str()) != 0) failWith(errno, name);

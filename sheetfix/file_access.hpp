@@ -20,6 +20,8 @@ namespace sheetfix {
 // is data to read.
 bool fileHasData(const std::string& name);
 
+// Deletes the name. Through a symbolic link the file it leads to goes too,
+// but only when the last existence test created it and it is still empty.
 void deleteFile(const std::string& name);
 
 // A file open for reading, closed when this goes away.

@@ -339,15 +339,49 @@ TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
   }
 }
 
-TEST(ExistenceTest, DeletingThroughALinkLeavesNoEmptyFileBehind) {
+TEST(ExistenceTest, DeletingThroughALinkTakesOnlyWhatTheTestCreated) {
   // A link to a missing file: the append-open creates the target, and the
-  // deletion must take that empty file away with the name.
+  // deletion must take that empty file away with the name. An empty file
+  // that was there before the test is not the program's to delete: only the
+  // link goes.
+  struct Case {
+    const char* what;
+    bool targetExists;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"a dangling link", false, {"w", "x"}},
+      {"a link to an existing empty file", true, {"w", "x", "x/.keep"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    testing::TempFolder folder;
+    ASSERT_EQ(::mkdir((folder / "w").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder / "x").c_str(), 0755), 0);
+    if (test.targetExists) writeBytes(folder / "x/.keep", Bytes{});
+    const std::string name = folder / "w/X.vok";
+    ASSERT_EQ(::symlink("../x/.keep", name.c_str()), 0);
+    EXPECT_FALSE(fileHasData(name));
+    deleteFile(name);
+    std::vector<std::string> left;
+    for (const std::string& sub : entries(folder.path())) {
+      left.push_back(sub);
+      for (const std::string& inner : entries(folder / sub)) left.push_back(sub + "/" + inner);
+    }
+    EXPECT_EQ(left, test.left);
+  }
+}
+
+TEST(ExistenceTest, AnEarlierTestsCreationDoesNotCarryOver) {
+  // The test creates A's target; B then leads to an empty file that was
+  // there before B's own test: deleting B leaves that file.
   testing::TempFolder folder;
-  const std::string name = folder / "X.vok";
-  ASSERT_EQ(::symlink("missing.vok", name.c_str()), 0);
-  EXPECT_FALSE(fileHasData(name));
-  deleteFile(name);
-  EXPECT_EQ(entries(folder.path()), std::vector<std::string>{});
+  ASSERT_EQ(::symlink("made.vok", (folder / "A.vok").c_str()), 0);
+  EXPECT_FALSE(fileHasData(folder / "A.vok"));
+  ASSERT_EQ(::symlink("made.vok", (folder / "B.vok").c_str()), 0);
+  EXPECT_FALSE(fileHasData(folder / "B.vok"));
+  deleteFile(folder / "B.vok");
+  EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"A.vok", "made.vok"}));
 }
 
 TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
