@@ -7,7 +7,7 @@
 
 namespace sheetfix {
 
-std::optional<BackupControl> parseBackupControl(std::string_view word) {
+ControlWord parseBackupControl(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, BackupControl>, 8> kWords{{
       {"none", BackupControl::None},
       {"off", BackupControl::None},
@@ -18,10 +18,17 @@ std::optional<BackupControl> parseBackupControl(std::string_view word) {
       {"simple", BackupControl::Simple},
       {"never", BackupControl::Simple},
   }};
+  // No word at all is no abbreviation of any.
+  if (word.empty()) return {};
+  ControlWord found;
   for (const auto& [spelling, control] : kWords) {
-    if (word == spelling) return control;
+    if (word == spelling) return {control, false};
+    if (!spelling.starts_with(word)) continue;
+    if (found.control && *found.control != control) found.ambiguous = true;
+    found.control = control;
   }
-  return std::nullopt;
+  if (found.ambiguous) found.control.reset();
+  return found;
 }
 
 std::string_view simpleBackupSuffix(std::string_view suffix) {

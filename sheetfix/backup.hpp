@@ -22,9 +22,16 @@ struct BackupPolicy {
   std::string suffix = "~";
 };
 
-// The words a user may give for a control: "none"/"off", "numbered"/"t",
-// "existing"/"nil", "simple"/"never". nullopt for any other word.
-std::optional<BackupControl> parseBackupControl(std::string_view word);
+// What a word given for a control names. The words are "none"/"off",
+// "numbered"/"t", "existing"/"nil", "simple"/"never", and any start of one
+// of them that starts no word of another control ("nu", "ne", "e"). Without
+// a control the word is ambiguous when it starts words of several controls
+// ("n"), else invalid.
+struct ControlWord {
+  std::optional<BackupControl> control;
+  bool ambiguous = false;
+};
+ControlWord parseBackupControl(std::string_view word);
 
 // The suffix a simple backup gets: `suffix`, or "~" where it is empty or
 // holds a slash (it could not name a file beside the original).

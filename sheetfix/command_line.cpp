@@ -27,8 +27,9 @@ Command refused(std::string refusal) {
 
 // The complaint about a control word, in the form the backup options of
 // other tools use.
-std::string invalidControl(std::string_view word, std::string_view context) {
-  return "invalid argument " + console::quoteArgument(word) + " for '" + std::string(context) +
+std::string invalidControl(std::string_view word, std::string_view context, bool ambiguous) {
+  return std::string(ambiguous ? "ambiguous" : "invalid") + " argument " +
+         console::quoteArgument(word) + " for '" + std::string(context) +
          "'\n"
          "Valid arguments are:\n"
          "  - 'none', 'off'\n"
@@ -98,9 +99,9 @@ Command readCommandLine(std::span<const std::string_view> arguments,
     }
     command.backup.control = BackupControl::Existing;
     if (word) {
-      const std::optional<BackupControl> parsed = parseBackupControl(*word);
-      if (!parsed) return refused(invalidControl(*word, context));
-      command.backup.control = *parsed;
+      const ControlWord parsed = parseBackupControl(*word);
+      if (!parsed.control) return refused(invalidControl(*word, context, parsed.ambiguous));
+      command.backup.control = *parsed.control;
     }
     std::optional<std::string> chosen;
     if (suffix) {

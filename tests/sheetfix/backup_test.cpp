@@ -10,22 +10,37 @@
 namespace sheetfix {
 namespace {
 
-TEST(BackupControlWords, EachSpellingNamesItsControlAndOthersNone) {
+TEST(BackupControlWords, EachSpellingOrItsUnambiguousStartNamesItsControl) {
+  enum Outcome { Names, Invalid, Ambiguous };
   struct Case {
     std::string_view word;
-    std::optional<BackupControl> control;
+    Outcome outcome;
+    BackupControl control = BackupControl::None;
   };
   const Case cases[] = {
-      {"none", BackupControl::None},         {"off", BackupControl::None},
-      {"numbered", BackupControl::Numbered}, {"t", BackupControl::Numbered},
-      {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
-      {"simple", BackupControl::Simple},     {"never", BackupControl::Simple},
-      {"", std::nullopt},                    {"NONE", std::nullopt},
-      {"simple ", std::nullopt},             {"num", std::nullopt},
-      {"T", std::nullopt},                   {"nevermore", std::nullopt},
+      {"none", Names, BackupControl::None},         {"off", Names, BackupControl::None},
+      {"numbered", Names, BackupControl::Numbered}, {"t", Names, BackupControl::Numbered},
+      {"existing", Names, BackupControl::Existing}, {"nil", Names, BackupControl::Existing},
+      {"simple", Names, BackupControl::Simple},     {"never", Names, BackupControl::Simple},
+      // A start that only one control's words have names that control.
+      {"num", Names, BackupControl::Numbered},      {"nu", Names, BackupControl::Numbered},
+      {"ne", Names, BackupControl::Simple},         {"nev", Names, BackupControl::Simple},
+      {"ni", Names, BackupControl::Existing},       {"e", Names, BackupControl::Existing},
+      {"exist", Names, BackupControl::Existing},    {"no", Names, BackupControl::None},
+      {"o", Names, BackupControl::None},            {"of", Names, BackupControl::None},
+      {"s", Names, BackupControl::Simple},          {"simpl", Names, BackupControl::Simple},
+      // "n" starts none, nil, numbered and never.
+      {"n", Ambiguous},
+      {"", Invalid},                                {"NONE", Invalid},
+      {"simple ", Invalid},                         {"Num", Invalid},
+      {"T", Invalid},                               {"nevermore", Invalid},
+      {"ti", Invalid},                              {"x", Invalid},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parseBackupControl(c.word), c.control) << '"' << c.word << '"';
+    SCOPED_TRACE('"' + std::string(c.word) + '"');
+    const ControlWord parsed = parseBackupControl(c.word);
+    EXPECT_EQ(parsed.control, c.outcome == Names ? std::optional(c.control) : std::nullopt);
+    EXPECT_EQ(parsed.ambiguous, c.outcome == Ambiguous);
   }
 }
 

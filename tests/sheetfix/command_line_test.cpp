@@ -70,6 +70,11 @@ TEST(SheetfixCommandLine, BackupOptionsGiveThePolicyWithTheEnvironmentAsDefault)
       {{"--backup=t", "HERO"}, {}, BackupControl::Numbered, "~"},
       {{"--backup=nil", "HERO"}, {}, BackupControl::Existing, "~"},
       {{"--backup=off", "HERO"}, {}, BackupControl::None, "~"},
+      // An unambiguous start of a word, as the word.
+      {{"--backup=num", "HERO"}, {}, BackupControl::Numbered, "~"},
+      {{"--backup=ne", "HERO"}, {}, BackupControl::Simple, "~"},
+      {{"-b", "HERO"}, {{"VERSION_CONTROL", "numb"}}, BackupControl::Numbered, "~"},
+      {{"-b", "HERO"}, {{"VERSION_CONTROL", "ni"}}, BackupControl::Existing, "~"},
       {{"--backup=none", "--suffix=.b", "HERO"}, {}, BackupControl::None, ".b"},
       // The last CONTROL given counts.
       {{"--backup=simple", "--backup=numbered", "HERO"}, {}, BackupControl::Numbered, "~"},
@@ -165,6 +170,10 @@ TEST(SheetfixCommandLine, RefusalsSayWhatWasWrong) {
       {{"-b", "HERO"},
        {{"VERSION_CONTROL", "sometimes"}},
        "invalid argument 'sometimes' for '$VERSION_CONTROL'\n" + validControls},
+      {{"--backup=n", "HERO"}, {}, "ambiguous argument 'n' for '--backup'\n" + validControls},
+      {{"-b", "HERO"},
+       {{"VERSION_CONTROL", "n"}},
+       "ambiguous argument 'n' for '$VERSION_CONTROL'\n" + validControls},
   };
   for (const Case& c : cases) {
     const Command command = read(c.arguments, c.variables);
