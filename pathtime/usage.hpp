@@ -23,7 +23,8 @@ inline constexpr std::string_view kUsage =
     "Example, with standard output not a terminal (the final screen as text):\n"
     "  pathtime | tail -n 2\n"
     "\n"
-    "Exit status: 0 done, 2 fatal error or bad argument, 130 Ctrl+C.\n"
+    "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
+    "130 Ctrl+C.\n"
     "See pathtime(1).\n";
 
 }  // namespace pathtime

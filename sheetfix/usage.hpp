@@ -42,7 +42,7 @@ inline constexpr std::string_view kUsage =
     "                                 are read from it\n"
     "\n"
     "Exit status: 0 saved (or printed), 1 \"Doesn't exist\" or \"Incorrect version\",\n"
-    "2 fatal error or bad argument, 130 Ctrl+C.\n"
+    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n"
     "See sheetfix(1).\n";
 
 }  // namespace sheetfix
