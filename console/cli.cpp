@@ -21,8 +21,8 @@ std::string quotedOption(std::string_view dashes, std::string_view name) {
 
 class Parser {
  public:
-  Parser(std::span<const std::string_view> arguments, std::span<const OptionSpec> specs)
-      : arguments_(arguments), specs_(specs) {}
+  Parser(std::span<const std::string_view> arguments, std::span<const OptionRule> rules)
+      : arguments_(arguments), rules_(rules) {}
 
   ParsedCommandLine run() {
     for (next_ = 0; next_ < arguments_.size() && result_.refusal.empty();) {
@@ -48,14 +48,14 @@ class Parser {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = text.substr(equals + 1);
 
-    const OptionSpec* found = nullptr;
-    std::vector<const OptionSpec*> candidates;
-    for (const OptionSpec& spec : specs_) {
-      if (spec.longName == name) {
-        found = &spec;
+    const OptionRule* found = nullptr;
+    std::vector<const OptionRule*> candidates;
+    for (const OptionRule& rule : rules_) {
+      if (rule.longName == name) {
+        found = &rule;
         break;
       }
-      if (!name.empty() && spec.longName.starts_with(name)) candidates.push_back(&spec);
+      if (!name.empty() && rule.longName.starts_with(name)) candidates.push_back(&rule);
     }
     if (found == nullptr && candidates.size() == 1) found = candidates.front();
     if (found == nullptr) {
@@ -65,8 +65,8 @@ class Parser {
         result_.refusal = "unrecognized option " + shown;
       } else {
         result_.refusal = "option " + shown + " is ambiguous; possibilities:";
-        for (const OptionSpec* spec : candidates) {
-          result_.refusal += " " + quotedOption("--", spec->longName);
+        for (const OptionRule* rule : candidates) {
+          result_.refusal += " " + quotedOption("--", rule->longName);
         }
       }
       return;
@@ -97,9 +97,9 @@ class Parser {
   void shortOptions(std::string_view letters) {
     for (std::size_t k = 0; k < letters.size(); ++k) {
       const char letter = letters[k];
-      const OptionSpec* found = nullptr;
-      for (const OptionSpec& spec : specs_) {
-        if (spec.shortName != 0 && spec.shortName == letter) found = &spec;
+      const OptionRule* found = nullptr;
+      for (const OptionRule& rule : rules_) {
+        if (rule.shortName != 0 && rule.shortName == letter) found = &rule;
       }
       if (found == nullptr) {
         result_.refusal = "invalid option -- " + quoteArgument(letters.substr(k, 1));
@@ -125,7 +125,7 @@ class Parser {
   }
 
   std::span<const std::string_view> arguments_;
-  std::span<const OptionSpec> specs_;
+  std::span<const OptionRule> rules_;
   std::size_t next_ = 0;
   ParsedCommandLine result_;
 };
@@ -146,8 +146,8 @@ int writeOrComplain(std::string_view programName, std::string_view text, std::FI
 std::string_view programVersion() { return SPT_VERSION; }
 
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
-                                   std::span<const OptionSpec> specs) {
-  return Parser(arguments, specs).run();
+                                   std::span<const OptionRule> rules) {
+  return Parser(arguments, rules).run();
 }
 
 std::vector<std::string_view> argumentsOf(int argc, char** argv) {

@@ -27,14 +27,14 @@ enum class OptionArgument : std::uint8_t {
              // short form, -b, takes none)
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view longName;  // without the dashes: "backup"
   char shortName = 0;         // 'b', or 0 for none
   OptionArgument argument = OptionArgument::None;
 };
 
 struct ParsedOption {
-  std::string_view longName;  // the spec's own name, however it was written
+  std::string_view longName;  // in full, however it was abbreviated
   std::optional<std::string_view> value;
 };
 
@@ -47,11 +47,11 @@ struct ParsedCommandLine {
   std::string refusal;
 };
 
-// Parses the arguments after the program's name against `specs`. Parsing
+// Parses the arguments after the program's name against `rules`. Parsing
 // stops at the first argument refused, so an option before it (--help)
 // still counts and one after it does not.
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
-                                   std::span<const OptionSpec> specs);
+                                   std::span<const OptionRule> rules);
 
 // The arguments after the program's name.
 std::vector<std::string_view> argumentsOf(int argc, char** argv);

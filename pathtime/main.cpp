@@ -6,7 +6,7 @@
 #include "pathtime/usage.hpp"
 
 int main(int argc, char** argv) {
-  static constexpr std::array<console::OptionSpec, 2> kOptions{{{"help"}, {"version"}}};
+  static constexpr std::array<console::OptionRule, 2> kOptions{{{"help"}, {"version"}}};
   const std::vector<std::string_view> arguments = console::argumentsOf(argc, argv);
   const console::ParsedCommandLine line = console::parseCommandLine(arguments, kOptions);
   for (const console::ParsedOption& option : line.options) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kNameSuffix = ".vok";
 
-constexpr std::array<console::OptionSpec, 5> kOptions{{
+constexpr std::array<console::OptionRule, 5> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
     {"suffix", 0, console::OptionArgument::Required},
     {"print", 0, console::OptionArgument::None},

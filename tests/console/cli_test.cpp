@@ -18,7 +18,7 @@
 namespace console {
 namespace {
 
-constexpr std::array<OptionSpec, 5> kSpecs{{
+constexpr std::array<OptionRule, 5> kRules{{
     {"backup", 'b', OptionArgument::Optional},
     {"suffix", 'S', OptionArgument::Required},
     {"help", 0, OptionArgument::None},
@@ -58,7 +58,7 @@ std::string contents(std::FILE* file) {
 // The parse as one line: options as name or name=value, then operands in
 // brackets, then the refusal after "!".
 std::string parsed(std::vector<std::string_view> arguments) {
-  const ParsedCommandLine line = parseCommandLine(arguments, kSpecs);
+  const ParsedCommandLine line = parseCommandLine(arguments, kRules);
   std::string shown;
   for (const ParsedOption& option : line.options) {
     shown += std::string(option.longName);

@@ -368,7 +368,8 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.out, recordJson(readCharacter(hero)));
   EXPECT_EQ(ok.err, "");
-  // Reading 3: three version bytes read as a file cut short.
+  // Three bytes D6 63 01: the missing fourth version byte reads as zero, so
+  // the version passes and the record loads as a file cut short.
   EXPECT_EQ(print(folder / "THREE").status, 0);
 
   struct Case {
