@@ -207,6 +207,10 @@ std::string outputFailureNote(int err) {
   return note;
 }
 
+std::string inputFailureNote(int err) {
+  return "cannot read standard input: " + std::string(errorText(errorNumberFromErrno(err)));
+}
+
 std::string outputFailureLine(std::string_view programName, int err) {
   return std::string(programName) + ": " + outputFailureNote(err);
 }

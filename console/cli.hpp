@@ -82,6 +82,9 @@ int printVersion(std::string_view programName, std::string_view version,
 std::string outputFailureNote(int err);
 // The same after "<name>: ".
 std::string outputFailureLine(std::string_view programName, int err);
+// The same for reading standard input: "cannot read standard input:
+// Path/File access error".
+std::string inputFailureNote(int err);
 
 // Writes all of `text` to `out` and flushes it. Returns 0, or the errno of
 // the failure (EIO when the stream did not set one).

@@ -8,6 +8,7 @@
 
 #include "console/ascii.hpp"
 #include "console/clock.hpp"
+#include "console/cp437.hpp"
 #include "console/keys.hpp"
 #include "console/line_editor.hpp"
 
@@ -105,7 +106,11 @@ Console::~Console() = default;
 void Console::tick() {
   writesSinceTick_ = 0;
   output_->show(screen_, Moment::Busy);
-  if (keys_ == nullptr) return;
+  if (keys_ == nullptr) {
+    // A terminal's interrupt key ends long output too (pathtime).
+    throwIfBreak();
+    return;
+  }
   // Keys typed meanwhile are collected, so that none are lost and Ctrl+C
   // and Ctrl+Z take effect during long output.
   keys_->poll();
@@ -116,7 +121,7 @@ void Console::tick() {
 }
 
 void Console::throwIfBreak() {
-  if (keys_ != nullptr && keys_->breakPending()) throw BreakRequest();
+  if (keys_ != nullptr ? keys_->breakPending() : lines_->breakPending()) throw BreakRequest();
 }
 
 Key Console::nextKey() {
@@ -261,6 +266,8 @@ void Console::fatalError(int number, const char* file, int line) { raiseFatal(nu
 
 void Console::endProgram(int status) { throw ProgramExit(status); }
 
+std::string Console::systemText(std::string_view text) const { return cp437ToSystem(text, systemUtf8_); }
+
 float Console::readClock() const { return clock_ ? clock_() : console::readClock(); }
 
 void Console::setTemplate(std::string_view text) { template_.setTemplate(text); }
@@ -300,7 +307,11 @@ void Console::writeFatalReport(int number, CodeSite site) {
 }
 
 void Console::writeBreakReport() {
-  if (keys_ != nullptr) keys_->discard();
+  if (keys_ != nullptr) {
+    keys_->discard();
+  } else {
+    lines_->discard();
+  }
   screen_.printText("*Break*");
   waitBeforeExit();
 }

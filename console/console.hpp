@@ -89,6 +89,11 @@ class Console {
   const Screen& screen() const { return screen_; }
   Screen& screen() { return screen_; }
   const std::string& programName() const { return programName_; }
+  // Screen text (a typed file name) as the system spells it, for the file
+  // operations: UTF-8 when the system's character set is, else the screen
+  // codes themselves.
+  std::string systemText(std::string_view text) const;
+  void setSystemUtf8(bool utf8) { systemUtf8_ = utf8; }
   // Replaces the clock (tests, replays). Default: the local time of day.
   void setClock(std::function<float()> clock) { clock_ = std::move(clock); }
 
@@ -120,6 +125,7 @@ class Console {
   int writesSinceTick_ = 0;
   std::vector<std::string> notes_;  // for closingNotes
   std::optional<std::string> typedAhead_;
+  bool systemUtf8_ = false;
 };
 
 // One string item from an input line (inputItem's rules): nullopt when the

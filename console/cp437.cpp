@@ -100,6 +100,14 @@ std::string_view cp437Utf8(std::uint8_t code) {
   return {kUtf8.bytes[code].data(), kUtf8.length[code]};
 }
 
+std::string cp437ToSystem(std::string_view text, bool systemUtf8) {
+  if (!systemUtf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) out += cp437Utf8(static_cast<std::uint8_t>(ch));
+  return out;
+}
+
 char cp437Ascii(std::uint8_t code) {
   if (code < 32) return kLowAscii[code];
   if (code < 127) return static_cast<char>(code);

@@ -3,12 +3,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace console {
 
 // The glyph as UTF-8 (1 to 3 bytes; the view is static).
 std::string_view cp437Utf8(std::uint8_t code);
+
+// Screen text (typed input, a name) as the system writes it, for a file
+// name: each code's glyph as UTF-8 when the system's character set is
+// UTF-8, else the codes as they are.
+std::string cp437ToSystem(std::string_view text, bool systemUtf8);
 
 // A plain ASCII stand-in, for terminals whose character set is not UTF-8
 // (a full block as '#', a middle dot as '.').

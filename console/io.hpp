@@ -40,8 +40,15 @@ class LineSource {
  public:
   virtual ~LineSource() = default;
   // The next line, without its line end (LF, or CR LF); nullopt at the end
-  // of input. `onWake` runs whenever a signal wakes the wait.
+  // of input. `onWake` runs whenever a signal wakes the wait. A terminal's
+  // lines never end that way: they throw Hangup when the terminal goes,
+  // and BreakRequest for its interrupt key. A read that fails throws
+  // FatalError.
   virtual std::optional<std::string> readLine(const std::function<void()>& onWake) = 0;
+  // The terminal's interrupt key was pressed and not yet acted on.
+  virtual bool breakPending() const { return false; }
+  // Drops input received but not yet read, and a pending break.
+  virtual void discard() {}
 };
 
 }  // namespace console

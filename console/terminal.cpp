@@ -3,11 +3,11 @@
 // Four cases, chosen by isatty on fd 0 and fd 1:
 // - output a terminal: frames from the Renderer in the dialect the terminal
 //   database gives for $TERM (and NO_COLOR), written in one write each;
-//   otherwise a text frame at each line wait and at the end. A terminal
-//   without cursor addressing (TERM=dumb) counts as no terminal at all,
-//   for input too;
-// - input a terminal: raw bytes for the KeyReader (TerminalKeys); otherwise
-//   lines (LineInput).
+//   otherwise a text frame at each line wait and at the end;
+// - input a terminal: raw bytes for the KeyReader (TerminalKeys), or, under
+//   an output terminal without cursor addressing (TERM=dumb), lines in the
+//   terminal's own line mode (DescriptorLines as a terminal: its end is a
+//   hangup, its interrupt key a break); otherwise lines from a pipe or file.
 // Signal handlers only restore the terminal (tcsetattr and write, both
 // async-signal-safe, on state prepared before they were installed) or set a
 // flag that the next frame or key wait looks at.
@@ -40,6 +40,7 @@
 #include "console/errors.hpp"
 #include "console/io.hpp"
 #include "console/keys.hpp"
+#include "console/line_input.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 
@@ -64,6 +65,7 @@ volatile sig_atomic_t gRawActive = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gFinishWritten = 0;
+volatile sig_atomic_t gInterrupted = 0;  // SIGINT from a terminal in line mode
 
 // Returns 0, or the errno of a write that failed.
 int writeAllRaw(int fd, const char* data, std::size_t length) {
@@ -141,6 +143,10 @@ void onContinue(int) {
 
 void onResize(int) { gResized = 1; }
 
+// The terminal in its own line mode sends its interrupt key as SIGINT: a
+// break, acted on by the line wait that the signal wakes.
+void onInterrupt(int) { gInterrupted = 1; }
+
 // Every signal whose default action ends the process. SIGPIPE matters most:
 // `program | head` with the keyboard in raw mode must not leave it so.
 constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
@@ -157,21 +163,29 @@ void restoreAtExit() {
   }
 }
 
+// How standard input is read.
+enum class InputMode : std::uint8_t {
+  Stream,  // a pipe or a file
+  Raw,     // the terminal in raw mode, keys for the line editor
+  Cooked   // the terminal in its own line mode, left as it is
+};
+
 // Raw mode and the signal handlers for one run; the destructor undoes both.
 class TerminalSession {
  public:
-  TerminalSession(bool inputTty, bool outputTty, const std::string& finishBytes) {
+  TerminalSession(InputMode input, bool outputTty, const std::string& finishBytes) {
     gState = TerminalState{};
     gFinishWritten = 0;
     gResized = 0;
     gContinued = 0;
+    gInterrupted = 0;
     if (outputTty) {
       gState.outputFd = STDOUT_FILENO;
       const std::size_t length = std::min(finishBytes.size(), sizeof gState.finish);
       std::memcpy(gState.finish, finishBytes.data(), length);
       gState.finishLength = length;
     }
-    if (inputTty && tcgetattr(STDIN_FILENO, &gState.saved) == 0) {
+    if (input == InputMode::Raw && tcgetattr(STDIN_FILENO, &gState.saved) == 0) {
       gState.inputFd = STDIN_FILENO;
       termios raw = gState.saved;
       raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the console echoes itself
@@ -187,9 +201,15 @@ class TerminalSession {
       raw.c_cc[VTIME] = 0;
       gState.raw = raw;
     }
-    if (!inputTty && !outputTty) return;
+    if (input == InputMode::Stream && !outputTty) return;
 
-    for (int signal : kTerminateSignals) install(signal, onTerminate, static_cast<int>(SA_RESETHAND));
+    for (int signal : kTerminateSignals) {
+      if (signal == SIGINT && input == InputMode::Cooked) {
+        install(signal, onInterrupt, SA_RESTART);
+      } else {
+        install(signal, onTerminate, static_cast<int>(SA_RESETHAND));
+      }
+    }
     for (int signal : kCrashSignals) install(signal, onTerminate, static_cast<int>(SA_RESETHAND));
     gSuspendAction = {};
     gSuspendAction.sa_handler = onSuspend;
@@ -397,15 +417,19 @@ class TerminalKeys : public KeySource {
   Status read(int timeoutMs, std::vector<Arrival>& out) override {
     pollfd in{fd_, POLLIN, 0};
     const int ready = ::poll(&in, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? Status::Interrupted : Status::Ended;
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) return Status::Interrupted;
+      fail(errno);
+    }
     if (ready == 0) return Status::TimedOut;
-    if ((in.revents & POLLNVAL) != 0) return Status::Ended;
+    if ((in.revents & POLLNVAL) != 0) fail(EBADF);
     if ((in.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Status::TimedOut;
     std::uint8_t buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Status::Interrupted;
     // End of file, or EIO from a terminal that went away.
-    if (n <= 0) return Status::Ended;
+    if (n == 0 || (n < 0 && errno == EIO)) return Status::Ended;
+    if (n < 0) fail(errno);
     out.insert(out.end(), buffer, buffer + n);
     return Status::Ready;
   }
@@ -416,57 +440,12 @@ class TerminalKeys : public KeySource {
   void suspend() override { raise(SIGTSTP); }
 
  private:
-  int fd_;
-};
-
-// Standard input is a file or a pipe: lines end at LF, a CR before the LF
-// belongs to the line end, a last line without LF still counts.
-class LineInput : public LineSource {
- public:
-  explicit LineInput(int fd) : fd_(fd) {}
-
-  std::optional<std::string> readLine(const std::function<void()>& onWake) override {
-    for (;;) {
-      const std::size_t lineEnd = buffer_.find('\n', scanned_);
-      if (lineEnd != std::string::npos) {
-        std::string line = buffer_.substr(0, lineEnd);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        buffer_.erase(0, lineEnd + 1);
-        scanned_ = 0;
-        return line;
-      }
-      scanned_ = buffer_.size();
-      if (ended_) {
-        if (buffer_.empty()) return std::nullopt;
-        std::string line = std::move(buffer_);
-        buffer_.clear();
-        scanned_ = 0;
-        return line;
-      }
-      // Waiting in poll, not read, so that a resize repaints meanwhile.
-      pollfd in{fd_, POLLIN, 0};
-      if (::poll(&in, 1, -1) < 0) {
-        if (errno != EINTR) ended_ = true;
-        onWake();
-        continue;
-      }
-      char chunk[4096];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n > 0) {
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        onWake();
-      } else {
-        ended_ = true;
-      }
-    }
+  // Any other failure is no hangup: nobody said the user has gone.
+  [[noreturn]] static void fail(int err) {
+    throw FatalError(errorNumberFromErrno(err), CodeSite{__FILE__, __LINE__}, inputFailureNote(err));
   }
 
- private:
   int fd_;
-  std::string buffer_;
-  std::size_t scanned_ = 0;
-  bool ended_ = false;
 };
 
 bool localeIsUtf8() {
@@ -475,14 +454,15 @@ bool localeIsUtf8() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// A standard descriptor that was closed (`program >&-`) gets /dev/null
-// opened for reading in its place: no file the program opens can take the
-// number and receive the screen or a closing note, and writes to it still
-// fail (EBADF), so a closed output is noticed as one.
+// A standard descriptor that was closed (`program >&-`) gets /dev/null in
+// its place, open the other way round: no file the program opens can take
+// the number and receive the screen or a closing note, and using it still
+// fails (EBADF), so a closed output is noticed as one, and a closed input
+// is a failure to read, not the end of the user's commands.
 void holdClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDONLY);
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (held >= 0 && held != fd) {
       // Lower numbers were open, so this is the lowest free one: only
       // reached when /dev/null landed elsewhere.
@@ -497,19 +477,21 @@ void holdClosedStandardDescriptors() {
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
   holdClosedStandardDescriptors();
   const bool utf8 = localeIsUtf8();
-  bool inputTty = isatty(STDIN_FILENO) == 1;
+  const bool inputTty = isatty(STDIN_FILENO) == 1;
   bool outputTty = isatty(STDOUT_FILENO) == 1;
   const Capabilities capabilities =
       outputTty ? detectCapabilities(std::getenv("TERM"), std::getenv("NO_COLOR")) : Capabilities{};
+  InputMode input = inputTty ? InputMode::Raw : InputMode::Stream;
   if (outputTty && !capabilities.cursorAddressing) {
-    // A terminal without cursor addressing (TERM=dumb) is run as if it were
-    // a file: text frames out, and lines in through the terminal's own
-    // cooked mode, its echo and its erase.
-    inputTty = false;
+    // A terminal without cursor addressing (TERM=dumb) is drawn on as if it
+    // were a file, in text frames, and its lines are read in its own line
+    // mode, with its echo and its erase. It is still a terminal: its end is
+    // a hangup, not the end of the commands.
     outputTty = false;
+    if (inputTty) input = InputMode::Cooked;
   }
 
-  TerminalSession session(inputTty, outputTty, Renderer(capabilities, utf8).finish());
+  TerminalSession session(input, outputTty, Renderer(capabilities, utf8).finish());
 
   std::unique_ptr<Output> output;
   if (outputTty) {
@@ -518,16 +500,18 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
   }
   const std::string name(programName);
-  const bool interactive = inputTty && outputTty;
+  const bool interactive = input == InputMode::Raw && outputTty;
   std::unique_ptr<Console> console;
-  if (inputTty) {
+  if (input == InputMode::Raw) {
     console = std::make_unique<Console>(name, std::make_unique<TerminalKeys>(STDIN_FILENO), std::move(output),
                                         interactive);
   } else {
-    console = std::make_unique<Console>(name, std::make_unique<LineInput>(STDIN_FILENO), std::move(output),
-                                        interactive);
+    const auto kind = input == InputMode::Cooked ? DescriptorLines::Kind::Terminal : DescriptorLines::Kind::Stream;
+    console = std::make_unique<Console>(name, std::make_unique<DescriptorLines>(STDIN_FILENO, kind, &gInterrupted),
+                                        std::move(output), interactive);
   }
 
+  console->setSystemUtf8(utf8);
   const int status = console->run(body);
   // Said where it can be seen, and after the restore, so that it starts on
   // a line of its own.

@@ -27,14 +27,15 @@ void loadCharacter(console::Console& console, EditorState& state) {
       console.inputItem("Enter filename to alter (.vok assumed):", true);
   if (!typed) console.fatalError(console::kInputPastEndOfFile);
   state.fileName = *typed + ".vok";
+  state.systemName = console.systemText(state.fileName);
 
-  if (!fileHasData(state.fileName)) {
-    deleteFile(state.fileName);
+  if (!fileHasData(state.systemName)) {
+    deleteFile(state.systemName);
     console.printLine("Doesn't exist");
     console.endProgram(console::kExitRefused);
   }
 
-  InputFile file(state.fileName);
+  InputFile file(state.systemName);
   std::vector<std::uint8_t> bytes;
   file.read(bytes, kVersionBytes);
   if (readVersion(bytes) != kVersion) {
@@ -54,7 +55,7 @@ void saveCharacter(console::Console& console, const EditorState& state) {
   console.clearScreen();
   console.moveCursor(7, 10);
   console.printLine("Saving " + state.fileName);
-  saveFile(state.fileName, writeCharacter(state.record), state.backup);
+  saveFile(state.systemName, writeCharacter(state.record), state.backup);
 }
 
 void runEditor(console::Console& console, const EditRequest& request) {

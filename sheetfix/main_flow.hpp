@@ -21,7 +21,8 @@ struct EditRequest {
 
 // The run's one file and one record.
 struct EditorState {
-  std::string fileName;  // as typed, with ".vok" appended
+  std::string fileName;    // as typed, with ".vok" appended: screen codes, for the screens
+  std::string systemName;  // the same as the system spells it, for the file operations
   CharacterRecord record;
   BackupPolicy backup;  // what the save keeps of the file it replaces
 };

@@ -514,6 +514,36 @@ TEST(ConsoleTickTest, CtrlCTypedDuringLongOutputBreaksAtTheNextTick) {
   EXPECT_TRUE(broke);
 }
 
+// Lines from a terminal in its own line mode, whose interrupt key arrives
+// as a signal while the program writes.
+class InterruptedLines : public LineScript {
+ public:
+  using LineScript::LineScript;
+  bool breakPending() const override { return interrupted; }
+  void discard() override {
+    ++discards;
+    interrupted = false;
+  }
+  bool interrupted = false;
+  int discards = 0;
+};
+
+TEST(ConsoleTickTest, ATerminalsInterruptDuringLongOutputBreaksAtTheNextTick) {
+  Rig<InterruptedLines> rig(std::make_unique<InterruptedLines>(std::vector<std::string>{}));
+  InterruptedLines* lines = rig.input;
+  const int status = rig.console->run([lines](Console& console) {
+    for (int i = 0; i < 64; ++i) console.printChar('x');
+    lines->interrupted = true;
+    for (int i = 0; i < 64; ++i) console.printChar('y');
+    console.printChar('z');  // never reached
+  });
+  EXPECT_EQ(status, kExitBreak);
+  EXPECT_EQ(lines->discards, 1);
+  ASSERT_FALSE(rig.output->frames.empty());
+  EXPECT_NE(rig.output->frames.back().find("*Break*"), std::string::npos);
+  EXPECT_EQ(rig.output->frames.back().find('z'), std::string::npos);
+}
+
 TEST(MemoryIoTest, TypedTextMapsControlBytesToKeys) {
   const std::vector<Key> expected = {
       {KeyKind::Character, 'a'}, {KeyKind::Tab, 0},       {KeyKind::Backspace, 0},

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.hpp"
 #include "tests/console/test_support.hpp"
 
 namespace console {
@@ -317,6 +318,23 @@ TEST(KeyDecoderTest, PendingWhileASequenceOrCharacterIsIncomplete) {
     for (char byte : c.bytes) decoder.feed(static_cast<std::uint8_t>(byte), 0, keys);
     EXPECT_EQ(decoder.pending(), c.pending);
   }
+}
+
+// What a typed character becomes on the screen, spelled for a UTF-8 system,
+// is what was typed: a file name typed at a prompt opens the file of that
+// name. Code 0 is no typed character (a typed blank is 32).
+TEST(KeyDecoder, ScreenTextSpelledForTheSystemIsWhatWasTyped) {
+  for (int code = 1; code < 256; ++code) {
+    const std::string typedText = cp437ToSystem(std::string(1, static_cast<char>(code)), true);
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (char ch : typedText) decoder.feed(static_cast<std::uint8_t>(ch), 0, keys);
+    ASSERT_EQ(keys.size(), 1u) << code;
+    EXPECT_EQ(keys[0], (Key{KeyKind::Character, static_cast<std::uint8_t>(code)})) << code;
+  }
+  // Any other system gets the screen codes as they are.
+  EXPECT_EQ(cp437ToSystem("H\x82RO", false), "H\x82RO");
+  EXPECT_EQ(cp437ToSystem("H\x82RO", true), "H\xC3\xA9RO");
 }
 
 }  // namespace

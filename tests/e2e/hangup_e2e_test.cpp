@@ -34,12 +34,13 @@ using sheetfix::testing::writeBytes;
 // ignores SIGHUP (as a shell does while it passes a hangup on late, or not
 // at all) and runs `program` as its foreground job in its own process group.
 // The job starts with `ignored` signals ignored, as under nohup or a shell's
-// trap ''. The leader writes the job's pid, then its status as a shell
-// reports it (128 + n for signal n), into files in `reportFolder`.
+// trap '', and with `term` as TERM when given. The leader writes the job's
+// pid, then its status as a shell reports it (128 + n for signal n), into
+// files in `reportFolder`.
 class PtySession {
  public:
   PtySession(const std::string& program, const std::string& workdir,
-             const std::string& reportFolder, const std::vector<int>& ignored)
+             const std::string& reportFolder, const std::vector<int>& ignored, const char* term)
       : pidFile_(reportFolder + "/pid"), statusFile_(reportFolder + "/status") {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
@@ -50,7 +51,7 @@ class PtySession {
     ::ioctl(master_, TIOCSWINSZ, &size);
 
     leader_ = ::fork();
-    if (leader_ == 0) runLeader(slave, program, workdir, ignored);
+    if (leader_ == 0) runLeader(slave, program, workdir, ignored, term);
   }
 
   ~PtySession() {
@@ -130,7 +131,8 @@ class PtySession {
 
  private:
   [[noreturn]] void runLeader(const std::string& slave, const std::string& program,
-                              const std::string& workdir, const std::vector<int>& ignored) {
+                              const std::string& workdir, const std::vector<int>& ignored,
+                              const char* term) {
     ::close(master_);  // only the test holds the window open
     ::signal(SIGHUP, SIG_IGN);
     ::setsid();
@@ -147,6 +149,7 @@ class PtySession {
       ::signal(SIGTTOU, SIG_DFL);
       ::signal(SIGHUP, SIG_DFL);
       for (int signal : ignored) ::signal(signal, SIG_IGN);
+      if (term != nullptr) ::setenv("TERM", term, 1);
       if (::chdir(workdir.c_str()) != 0) ::_exit(121);
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -217,9 +220,9 @@ class HangupTest : public ::testing::Test {
  protected:
   void SetUp() override { writeBytes(folder_ / "HERO.vok", original_); }
 
-  std::unique_ptr<PtySession> start(const std::vector<int>& ignored = {}) {
+  std::unique_ptr<PtySession> start(const std::vector<int>& ignored = {}, const char* term = nullptr) {
     auto session = std::make_unique<PtySession>(e2e::binPath("sheetfix"), folder_.path(),
-                                                reports_.path(), ignored);
+                                                reports_.path(), ignored, term);
     EXPECT_TRUE(session->waitForOutput("Enter filename to alter (.vok assumed):"))
         << session->output();
     return session;
@@ -266,6 +269,52 @@ TEST_F(HangupTest, ClosedAtTheNamePromptCreatesAndDeletesNothing) {
   session->closeTerminal();
   EXPECT_EQ(session->waitForStatus(), 129);
   expectFileUntouched();
+}
+
+// A terminal without cursor addressing keeps its own line mode, and is
+// still a terminal: its end is a hangup, its interrupt key a break.
+TEST_F(HangupTest, ATerminalInItsOwnLineModeEndsAsARawOneDoes) {
+  struct Case {
+    const char* name;
+    const char* keys;  // after the name, at the stat prompt; then:
+    bool close;        // the window closes, else the program ends by itself
+    int status;
+    const char* shown;  // in the last text frame, or nullptr
+  };
+  const Case cases[] = {
+      {"window closed mid-line", "dex 25\rstr 3", true, 129, nullptr},
+      {"Ctrl+D twice after text", "dex 25\rstr 3\x04\x04", false, 129, nullptr},
+      {"Ctrl+D on an empty line", "dex 25\r\x04", false, 129, nullptr},
+      {"Ctrl+C", "dex 25\rstr 3\x03", false, 130, "*Break*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = start({SIGHUP}, "dumb");
+    session->type("HERO\r");
+    ASSERT_TRUE(session->waitForOutput("Simply hitting Enter will end")) << session->output();
+    const std::string keys = c.keys;
+    const std::size_t enter = keys.find('\r');
+    session->type(keys.substr(0, enter + 1));
+    ASSERT_TRUE(session->waitForOutput("Dex: 25")) << session->output();
+    session->type(keys.substr(enter + 1));
+    session->settle(200);
+    if (c.close) session->closeTerminal();
+    EXPECT_EQ(session->waitForStatus(), c.status) << session->output();
+    if (c.shown != nullptr) {
+      EXPECT_NE(session->output().find(c.shown), std::string::npos) << session->output();
+    }
+    EXPECT_EQ(session->output().find("Saving"), std::string::npos) << session->output();
+    EXPECT_EQ(session->output().find('\x1b'), std::string::npos);
+    expectFileUntouched();
+  }
+  // At the name prompt nothing is created or deleted.
+  for (const char* keys : {"HER\x04\x04", "HER\x03"}) {
+    SCOPED_TRACE(keys);
+    auto session = start({SIGHUP}, "dumb");
+    session->type(keys);
+    EXPECT_EQ(session->waitForStatus(), keys[3] == '\x03' ? 130 : 129) << session->output();
+    expectFileUntouched();
+  }
 }
 
 TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {

@@ -310,6 +310,32 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
   }
 }
 
+// Standard input that cannot be read (nohup leaves it open for writing only)
+// or was closed is no end of the commands: nothing is saved.
+TEST_F(SheetfixEndToEnd, UnreadableInputIsFatalAndTouchesNoFile) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"input open for writing only, name given", " HERO 0>/dev/null"},
+      {"input closed, name given", " HERO 0<&-"},
+      {"input closed", " 0<&-"},
+  };
+  const Bytes original = fixture::build(hero()).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path("HERO.vok"), original);
+    int status = -1;
+    const std::string error = e2e::runShell(
+        "cd '" + folder_.path() + "' && " + e2e::binPath("sheetfix") + c.arguments + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 2) << error;
+    EXPECT_EQ(error, "sheetfix: cannot read standard input: Path/File access error\n");
+    EXPECT_EQ(readBytes(path("HERO.vok")), original);
+    EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  }
+}
+
 // Every entry of a folder with its size, mode, bytes and times, and the
 // folder's own modification time, which any creation or deletion changes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {

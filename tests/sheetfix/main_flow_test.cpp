@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -325,6 +326,45 @@ TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
   EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
       << textFrame(last());
   EXPECT_EQ(console_->closingNotes(), std::vector<std::string>{path("CAVE.vok") + ": Is a directory"});
+}
+
+// The console holds the typed name in screen codes; the file operations
+// spell it as the system does, and the screens and error lines keep what
+// was typed.
+TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
+  struct Case {
+    const char* what;
+    bool systemUtf8;
+    std::string fileOnDisk;  // the name as the system spells it
+  };
+  const Case cases[] = {
+      {"a UTF-8 system", true, "H\xC3\xA9RO.vok"},
+      {"any other system: the screen code itself", false, "H\x82RO.vok"},
+  };
+  const Bytes original = fixture::build(hero()).bytes;
+  const std::string shown = path("H\x82RO.vok");  // screen code 130 is the e acute
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(path(c.fileOnDisk), original);
+    const auto edit = [&](std::vector<std::string> lines) {
+      console_ = testing::pipedConsole(std::move(lines), log_);
+      console_->setSystemUtf8(c.systemUtf8);
+      return console_->run([](console::Console& console) { runEditor(console); });
+    };
+    // Typed as UTF-8, as a terminal or a pipe sends it.
+    EXPECT_EQ(edit({path("H\xC3\xA9RO"), "dex 25", ""}), console::kExitNormal);
+    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{c.fileOnDisk});
+    EXPECT_NE(readBytes(path(c.fileOnDisk)), original);
+    EXPECT_EQ(textAt(last(), 7, 10, 7 + shown.size()), "Saving " + shown);
+
+    // A failure names the file as the user typed it.
+    ::unlink(path(c.fileOnDisk).c_str());
+    ASSERT_EQ(::mkdir(path(c.fileOnDisk).c_str(), 0755), 0);
+    EXPECT_EQ(edit({path("H\xC3\xA9RO")}), console::kExitFatal);
+    EXPECT_EQ(console_->closingNotes(), std::vector<std::string>{path(c.fileOnDisk) + ": Is a directory"});
+    ::rmdir(path(c.fileOnDisk).c_str());
+    EXPECT_TRUE(testing::entries(folder_.path()).empty());
+  }
 }
 
 TEST_F(EditorRun, BackupKeepsTheFileAsLoadedAndOnlyASaveMakesOne) {
