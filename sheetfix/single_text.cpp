@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 #include <version>
 
 namespace sheetfix {
@@ -76,20 +78,97 @@ std::from_chars_result singleFromChars(const char* first, const char* last, floa
 #endif
 }
 
-std::string shortestSingleTextFallback(float value) {
-  // The fewest significant digits that read back as the same single; nine
-  // always do.
+namespace {
+
+// A decimal: significant digits d1 d2 ... dn (no trailing zeros) times
+// 10^exponent, the point after d1.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+std::string scientificText(const Decimal& decimal) {
+  std::string text(1, decimal.digits[0]);
+  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "e%c%02d", decimal.exponent < 0 ? '-' : '+',
+                std::abs(decimal.exponent));
+  return text + exponent;
+}
+
+bool readsBackAs(const std::string& text, float value) {
+  float back = 0.0f;
+  const auto read = singleFromCharsFallback(text.data(), text.data() + text.size(), back);
+  return read.ec == std::errc{} && read.ptr == text.data() + text.size() &&
+         std::bit_cast<std::uint32_t>(back) == std::bit_cast<std::uint32_t>(value);
+}
+
+// The decimal of `count` digits written by "%.*e", and its neighbours one
+// unit in the last digit away: next to a power of two the values that read
+// back lie further on one side, so the nearest of `count` digits may miss
+// where a neighbour reads back.
+std::vector<Decimal> candidates(double magnitude, int count) {
   char buffer[48];
-  std::string text;
-  for (int digits = 1; digits <= 9; ++digits) {
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-    text.assign(buffer, static_cast<std::size_t>(std::max(length, 0)));
-    pointFromLocale(text);
-    float back = 0.0f;
-    const auto read = singleFromCharsFallback(text.data(), text.data() + text.size(), back);
-    if (read.ec == std::errc{} && std::bit_cast<std::uint32_t>(back) == std::bit_cast<std::uint32_t>(value)) break;
+  std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, magnitude);
+  std::string text = buffer;
+  pointFromLocale(text);
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (isDecimalDigit(text[i])) digits += text[i];
   }
-  return text;
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  const std::uint64_t nearest = std::strtoull(digits.c_str(), nullptr, 10);
+  std::vector<Decimal> result;
+  for (const std::uint64_t mantissa : {nearest, nearest - 1, nearest + 1}) {
+    if (mantissa == 0) continue;
+    std::string shown = std::to_string(mantissa);
+    // One digit more or fewer moves the point: 9.99 + 1 unit is 1.000e+1.
+    const int shifted = exponent + static_cast<int>(shown.size()) - count;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    result.push_back({shown, shifted});
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string shortestSingleTextFallback(float value) {
+  const std::string sign = std::signbit(value) ? "-" : "";
+  if (value == 0.0f) return sign + "0";
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // The fewest significant digits that read back as the same single (nine
+  // always do). The nearest decimal of that many digits is the one
+  // std::to_chars gives when it reads back (a tie goes to the even digit in
+  // both); when it does not, only the neighbour beyond the value can.
+  std::optional<Decimal> shortest;
+  for (int count = 1; count <= 9 && !shortest; ++count) {
+    for (const Decimal& decimal : candidates(magnitude, count)) {
+      if (readsBackAs(scientificText(decimal), std::fabs(value))) {
+        shortest = decimal;
+        break;
+      }
+    }
+  }
+  const Decimal& decimal = *shortest;
+  const int count = static_cast<int>(decimal.digits.size());
+  const std::string scientific = scientificText(decimal);
+  // The fixed form, whichever is shorter, fixed on a tie. A whole number is
+  // written in full as "%.0f" writes it, every digit exact: as long as the
+  // shortest digits padded with zeros, and what std::to_chars writes.
+  std::string fixed;
+  if (decimal.exponent >= count - 1) {
+    if (decimal.exponent + 1 > static_cast<int>(scientific.size())) return sign + scientific;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
+    fixed = buffer;
+  } else if (decimal.exponent >= 0) {
+    fixed = decimal.digits.substr(0, static_cast<std::size_t>(decimal.exponent) + 1) + "." +
+            decimal.digits.substr(static_cast<std::size_t>(decimal.exponent) + 1);
+  } else {
+    fixed = "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') + decimal.digits;
+  }
+  return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
 }
 
 std::string shortestSingleText(float value) {

@@ -20,8 +20,8 @@ std::from_chars_result singleFromCharsFallback(const char* first, const char* la
 // The shortest text that reads back as the same single, as std::to_chars
 // gives it. REQUIRES: value is finite.
 std::string shortestSingleText(float value);
-// The same number of digits through snprintf; its form may differ
-// ("1e+05" where std::to_chars gives "100000").
+// The same text through snprintf: the shortest digits in fixed or
+// scientific form ("d.ddde+XX"), whichever is shorter, fixed on a tie.
 std::string shortestSingleTextFallback(float value);
 
 }  // namespace sheetfix

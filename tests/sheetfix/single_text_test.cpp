@@ -164,5 +164,39 @@ TEST(ShortestSingleText, FallbackHasNoMoreDigitsThanToChars) {
 }
 #endif
 
+#if defined(__cpp_lib_to_chars)
+// The fallback stands in for std::to_chars where the library lacks it: the
+// same text, form and all ("100", not "1e+02"; "1e+07", not "10000000").
+TEST(ShortestSingleText, FallbackWritesWhatToCharsWrites) {
+  const auto toChars = [](float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  };
+  const float table[] = {0.0f,         -0.0f,     1.0f,     100.0f,      1000.0f,    1e7f,
+                         1e10f,        123456.7f, 0.001f,   1e-5f,       -25.0f,     0.1f,
+                         1e5f,         1e4f,      99999.0f, 123456789.0f, 8589934592.0f,
+                         1.5e15f,      1e-4f,     1.25e-3f, 33554436.0f, 1.7014118e38f,
+                         std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                         std::numeric_limits<float>::denorm_min(), 16777216.0f, 2.5e-7f};
+  for (const float value : table) {
+    EXPECT_EQ(shortestSingleTextFallback(value), toChars(value));
+  }
+  // Random bit patterns cover every exponent; powers of two are where the
+  // values that read back lie unevenly about the single.
+  std::mt19937 random(301230);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  for (int i = 0; i < 5000; ++i) {
+    const float value = std::bit_cast<float>(bits(random));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(shortestSingleTextFallback(value), toChars(value)) << i;
+  }
+  for (int exponent = -149; exponent <= 127; ++exponent) {
+    const float power = std::ldexp(1.0f, exponent);
+    ASSERT_EQ(shortestSingleTextFallback(power), toChars(power)) << exponent;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace sheetfix
