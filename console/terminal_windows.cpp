@@ -65,9 +65,8 @@ struct ConsoleState {
 ConsoleState gState;
 std::atomic<bool> gRestored{true};
 // Set by Ctrl+Break (and Ctrl+C where processed input is on); taken as the
-// break at the next key read. The event wakes a read that waits.
+// break at the next key read.
 std::atomic<bool> gBreak{false};
-HANDLE gWake = nullptr;
 // EndDeferred: how many live, and whether an end is waiting for them.
 std::atomic<int> gDeferred{0};
 std::atomic<bool> gEnding{false};
@@ -114,7 +113,6 @@ BOOL WINAPI onControl(DWORD event) {
     case CTRL_BREAK_EVENT:
       if (gKeysFromConsole) {
         gBreak = true;
-        if (gWake != nullptr) SetEvent(gWake);
         return TRUE;
       }
       endNow(kExitBreak);
@@ -142,7 +140,6 @@ class ConsoleSession {
     gState = ConsoleState{};
     gBreak = false;
     gKeysFromConsole = inputConsole;
-    if (gWake == nullptr) gWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (inputConsole && GetConsoleMode(input, &gState.savedInputMode)) {
       gState.input = input;
       gState.inputModeSaved = true;
@@ -424,16 +421,24 @@ class ConsoleKeys : public KeySource {
         out.emplace_back(Key{KeyKind::CtrlC, 0});
         return Status::Ready;
       }
-      DWORD wait = INFINITE;
-      if (timeoutMs >= 0) {
-        const std::int64_t left = timeoutMs - (monotonicMs() - start);
-        wait = static_cast<DWORD>(std::max<std::int64_t>(left, 0));
+      if (timeoutMs == 0) {
+        // Only a look: under Wine a wait on the console input handle that
+        // times out leaves the console stuck at its next output.
+        DWORD pending = 0;
+        if (!GetNumberOfConsoleInputEvents(handle_, &pending)) return Status::Ended;
+        if (pending == 0) return Status::TimedOut;
+      } else {
+        // In slices, so that a Ctrl+Break from the control handler is seen.
+        DWORD wait = kBreakLookMs;
+        if (timeoutMs > 0) {
+          const std::int64_t left = timeoutMs - (monotonicMs() - start);
+          if (left <= 0) return Status::TimedOut;
+          wait = static_cast<DWORD>(std::min<std::int64_t>(left, kBreakLookMs));
+        }
+        const DWORD woke = WaitForSingleObject(handle_, wait);
+        if (woke == WAIT_TIMEOUT) continue;
+        if (woke != WAIT_OBJECT_0) return Status::Ended;
       }
-      const HANDLE handles[] = {handle_, gWake};
-      const DWORD woke = WaitForMultipleObjects(gWake != nullptr ? 2 : 1, handles, FALSE, wait);
-      if (woke == WAIT_TIMEOUT) return Status::TimedOut;
-      if (woke == WAIT_OBJECT_0 + 1) continue;  // the break, taken above
-      if (woke != WAIT_OBJECT_0) return Status::Ended;
 
       INPUT_RECORD records[64];
       DWORD count = 0;
@@ -464,6 +469,8 @@ class ConsoleKeys : public KeySource {
   void discard() override { FlushConsoleInputBuffer(handle_); }
 
  private:
+  static constexpr DWORD kBreakLookMs = 200;
+
   HANDLE handle_;
   ConsoleOutput* output_;
 };

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Win32 console layer in a real console: wine inside an 80 x 25 tmux
+# session of its own, in a fresh folder holding the sample HERO.vok.
+#   cells: consoleprobe draws and reads the cells back (ReadConsoleOutputW);
+#          passes when its report says PASS.
+#   sheet: sheetfix.exe is given HERO and Enter by tmux; the pane must show
+#          the character sheet as in hero_sheet.txt, and after Enter the
+#          save must leave only HERO.vok, changed.
+set -euo pipefail
+bin=$1
+source=$2
+mode=$3
+
+work=$(mktemp -d)
+socket="spt-wine-$mode-$$"
+cleanup() {
+  tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$source/examples/HERO.vok" "$work/"
+pane() { tmux -L "$socket" capture-pane -p; }
+# Waits up to $2 seconds for the pane to show $1.
+await() {
+  for _ in $(seq 1 $(($2 * 4))); do
+    if pane | grep -qF -- "$1"; then return 0; fi
+    sleep 0.25
+  done
+  echo "the pane never showed '$1'; it showed:"
+  pane
+  return 1
+}
+
+case "$mode" in
+  cells)
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
+      "timeout --foreground 150 wine '$bin/consoleprobe.exe' cells cells.report; echo \$? > status; sleep 30"
+    for _ in $(seq 1 180); do
+      [ -f "$work/status" ] && break
+      sleep 1
+    done
+    if [ ! -f "$work/cells.report" ]; then
+      echo "consoleprobe wrote no report; the pane showed:"
+      pane
+      exit 1
+    fi
+    cat "$work/cells.report"
+    [ "$(tr -d '\r' < "$work/cells.report")" = "PASS" ]
+    ;;
+  sheet)
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
+      "timeout --foreground 150 wine '$bin/sheetfix.exe'; echo \$? > status; sleep 30"
+    await "Enter filename to alter (.vok assumed):" 60
+    sleep 2  # the console takes keys once the program reads them
+    tmux -L "$socket" send-keys HERO Enter
+    await "Simply hitting Enter will end" 30
+    sleep 1
+    if ! diff <(pane) "$source/tests/windows/hero_sheet.txt"; then
+      echo "the sheet differs from tests/windows/hero_sheet.txt"
+      exit 1
+    fi
+    tmux -L "$socket" send-keys Enter
+    for _ in $(seq 1 120); do
+      [ -f "$work/status" ] && break
+      sleep 0.25
+    done
+    pane | grep -q "^         Saving HERO.vok$"
+    [ "$(cat "$work/status")" = 0 ]
+    [ "$(ls -A "$work" | sort | tr '\n' ' ')" = "HERO.vok status " ]
+    ! cmp -s "$work/HERO.vok" "$source/examples/HERO.vok"
+    echo PASS
+    ;;
+esac
