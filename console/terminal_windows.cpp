@@ -121,7 +121,7 @@ BOOL WINAPI onControl(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
     default:
       // The console goes away: no save, as a hangup on POSIX.
-      endNow(129);
+      endNow(kExitHangup);
   }
 }
 
