@@ -1,8 +1,18 @@
 #include "console/cli.hpp"
 
 #include <cerrno>
+#include <deque>
 
 #include "console/errors.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include "console/cp437.hpp"
+#endif
 
 #ifndef SPT_VERSION
 #error "the build defines SPT_VERSION from the project's version"
@@ -150,8 +160,56 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
   return Parser(arguments, rules).run();
 }
 
+#ifdef _WIN32
+namespace {
+
+// An argument as the programs hold names on Windows: code page 437 codes,
+// as typing it gives, so a name given and a name typed open the same file;
+// '?' for what the code page lacks.
+std::string cp437Argument(const wchar_t* wide) {
+  std::string text;
+  for (const wchar_t* p = wide; *p != L'\0'; ++p) {
+    char32_t c = static_cast<char16_t>(*p);
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(p[1]) - 0xDC00u);
+      ++p;
+    }
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (const std::optional<std::uint8_t> code = unicodeToCp437(c)) {
+      text += static_cast<char>(*code);
+    } else {
+      text += '?';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+#endif
+
 std::vector<std::string_view> argumentsOf(int argc, char** argv) {
   std::vector<std::string_view> arguments;
+#ifdef _WIN32
+  // Text-mode streams would turn every "\n" of --print, --help and the
+  // refusals into "\r\n" in a pipe; the screen's frames are LF already.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // The ANSI argv has already lost what the ANSI code page lacks (and holds
+  // the rest in that code page, not 437): read the wide command line.
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
+    // Kept for the program's life, the views point into them (a deque
+    // moves no element when it grows, so a second call spoils no view).
+    static std::deque<std::string> held;
+    for (int i = 1; i < count; ++i) {
+      held.push_back(cp437Argument(wide[i]));
+      arguments.emplace_back(held.back());
+    }
+    LocalFree(wide);
+    return arguments;
+  }
+#endif
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
 }

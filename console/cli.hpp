@@ -53,7 +53,9 @@ struct ParsedCommandLine {
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
                                    std::span<const OptionRule> rules);
 
-// The arguments after the program's name.
+// The arguments after the program's name. On Windows, from the wide
+// command line in code page 437 (as names are typed), and with standard
+// output and error put in binary mode, so "\n" stays "\n" in a pipe.
 std::vector<std::string_view> argumentsOf(int argc, char** argv);
 
 // An argument as shown in a complaint: quoted, printable ASCII kept, other

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs `program` in `folder` with `input` on its standard input, and waits
-// (at most a minute) for it to end.
-ProgramRun runProgram(const std::string& program, const std::string& input, const std::filesystem::path& folder) {
+// Runs `program` in `folder` with `input` on its standard input and
+// `arguments` after its name, and waits (at most a minute) for it to end.
+ProgramRun runProgram(const std::string& program, const std::string& input, const std::filesystem::path& folder,
+                      const std::wstring& arguments = L"") {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead = nullptr;
   HANDLE inWrite = nullptr;
@@ -45,6 +47,7 @@ ProgramRun runProgram(const std::string& program, const std::string& input, cons
   PROCESS_INFORMATION process{};
   const std::filesystem::path exe = std::filesystem::path(SPT_BIN_DIR) / (program + ".exe");
   std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                       folder.c_str(), &startup, &process)) {
     throw std::runtime_error("cannot start " + exe.string());
@@ -98,6 +101,61 @@ TEST(WindowsProgramsTest, PipedSheetfixRefusesAMissingFileAndLeavesNothing) {
   const ProgramRun run = runProgram("sheetfix", "NOBODY\n", folder.path());
   EXPECT_NE(run.output.find("Doesn't exist"), std::string::npos) << run.output;
   EXPECT_TRUE(folder.entries().empty());
+}
+
+// Text printed straight to a pipe keeps its LF line ends, as the text
+// frames do: a text-mode stream would make each one CR LF.
+TEST(WindowsProgramsTest, PrintedTextHoldsNoCarriageReturn) {
+  struct Case {
+    const char* program;
+    const wchar_t* arguments;
+    const char* expected;  // a part of the text, so an empty run cannot pass
+  };
+  static const Case kCases[] = {
+      {"sheetfix", L"--print HERO", "\"Name\": \"Tam\""},
+      {"sheetfix", L"--help", "Usage:"},
+      {"sheetfix", L"--version", "sheetfix (sheetfix-pathtime)"},
+      {"sheetfix", L"--bogus", "--help' for more information."},
+      {"pathtime", L"--help", "Usage:"},
+      {"pathtime", L"extra", "--help' for more information."},
+  };
+  Folder folder;
+  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok", folder / "HERO.vok");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.program) + " " + std::filesystem::path(c.arguments).string());
+    const ProgramRun run = runProgram(c.program, "", folder.path(), c.arguments);
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find('\n'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
+  }
+}
+
+// A name outside ASCII given as an argument opens the same file as typing
+// it does, for the editor and for --print alike.
+TEST(WindowsProgramsTest, NonAsciiNameArgumentOpensTheFile) {
+  Folder folder;
+  const std::filesystem::path sample = std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  const std::filesystem::path accented = folder.path() / L"H\u00E9RO.vok";
+  std::filesystem::copy_file(sample, accented);
+  std::filesystem::copy_file(sample, folder / "HERO.vok");
+
+  const ProgramRun plain = runProgram("sheetfix", "", folder.path(), L"--print HERO");
+  const ProgramRun printed = runProgram("sheetfix", "", folder.path(), L"--print H\u00E9RO");
+  EXPECT_EQ(printed.status, 0u) << printed.output;
+  EXPECT_EQ(printed.output, plain.output);
+
+  const Bytes old = readBytes(sample);
+  sheetfix::CharacterRecord record = sheetfix::readCharacter(old);
+  record.Str = 17;
+  record.clearedOnSave = 0;
+  const Bytes expected = sheetfix::overwrittenContent(sheetfix::writeCharacter(record), old);
+  const ProgramRun edit = runProgram("sheetfix", "str 17\r\n\r\n", folder.path(), L"H\u00E9RO");
+  EXPECT_EQ(edit.status, 0u) << edit.output;
+  EXPECT_EQ(edit.output.find("Doesn't exist"), std::string::npos) << edit.output;
+  EXPECT_EQ(readBytes(accented), expected);
+  EXPECT_EQ(readBytes(folder / "HERO.vok"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {
