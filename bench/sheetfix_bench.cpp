@@ -81,7 +81,8 @@ BENCHMARK(BM_CopyLargeFile)->Arg(16)->Arg(255)->Arg(4096);
 class FileBench {
  public:
   explicit FileBench(std::size_t nameLength) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sheetfix-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sheetfix-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     const std::vector<std::uint8_t> bytes = largeFile(nameLength);
@@ -154,7 +155,8 @@ void BM_SaveWithLargeTailPeakMemory(benchmark::State& state) {
     }
     int status = 0;
     rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       std::abort();
     }
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
@@ -175,7 +177,10 @@ void BM_SaveWithLargeTailPeakMemory(benchmark::State& state) {
   state.counters["peak_rss_mb"] = peakMegabytes;
   state.counters["idle_child_rss_mb"] = idleMegabytes;
 }
-BENCHMARK(BM_SaveWithLargeTailPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveWithLargeTailPeakMemory)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Renders the screen at every line wait, as the terminal does, and keeps
 // the bytes of each render.
@@ -208,9 +213,9 @@ void BM_EditRound(benchmark::State& state) {
   for (auto _ : state) {
     auto output = std::make_unique<RenderingOutput>();
     RenderingOutput* log = output.get();
-    console::Console console("SHEETFIX",
-                             std::make_unique<console::LineScript>(std::vector<std::string>{"dex 25", ""}),
-                             std::move(output));
+    console::Console console(
+        "SHEETFIX", std::make_unique<console::LineScript>(std::vector<std::string>{"dex 25", ""}),
+        std::move(output));
     CharacterRecord record;
     record.Name = "Hero";
     record.Dex = 10;

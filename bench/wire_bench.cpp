@@ -47,7 +47,8 @@ std::optional<Ceilings> ceilingsFor(const std::string& term) {
 // One program on its own pseudo-terminal, its output counted.
 class PseudoTerminalRun {
  public:
-  PseudoTerminalRun(const std::string& program, const std::string& term, const std::string& directory) {
+  PseudoTerminalRun(const std::string& program, const std::string& term,
+                    const std::string& directory) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* slaveName = ptsname(master_);
@@ -163,8 +164,9 @@ class PseudoTerminalRun {
     std::string name;
     wchan >> name;
     if (name.empty() || name == "0") return Place::Unknown;
-    const bool waiting = name.find("poll") != std::string::npos || name.find("select") != std::string::npos ||
-                         name.find("tty_read") != std::string::npos || name.find("wait_woken") != std::string::npos;
+    const bool waiting =
+        name.find("poll") != std::string::npos || name.find("select") != std::string::npos ||
+        name.find("tty_read") != std::string::npos || name.find("wait_woken") != std::string::npos;
     return waiting ? Place::Waiting : Place::Busy;
   }
 
@@ -179,8 +181,8 @@ void reportOver(benchmark::State& state, const char* figure, std::size_t bytes, 
                 std::string& errors) {
   state.counters[figure] = static_cast<double>(bytes);
   if (bytes > ceiling) {
-    errors += std::string(errors.empty() ? "" : ", ") + figure + " " + std::to_string(bytes) + " > " +
-              std::to_string(ceiling);
+    errors += std::string(errors.empty() ? "" : ", ") + figure + " " + std::to_string(bytes) +
+              " > " + std::to_string(ceiling);
   }
 }
 
@@ -190,10 +192,11 @@ void BM_SheetfixBytes(benchmark::State& state, const char* term) {
     state.SkipWithError("sheetfix is not built");
     return;
   }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("wire_bench_" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("wire_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok", folder / "HERO.vok",
+  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok",
+                             folder / "HERO.vok",
                              std::filesystem::copy_options::overwrite_existing);
   std::size_t startup = 0;
   std::size_t sheet = 0;
@@ -260,7 +263,7 @@ void BM_PathtimeBytes(benchmark::State& state, const char* term) {
   if (!errors.empty()) state.SkipWithError(("over the ceiling: " + errors).c_str());
 }
 
-#define WIRE_BENCHMARKS(name, term)                                                        \
+#define WIRE_BENCHMARKS(name, term)                                                              \
   BENCHMARK_CAPTURE(BM_SheetfixBytes, name, term)->Iterations(1)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(BM_PathtimeBytes, name, term)->Iterations(1)->Unit(benchmark::kMillisecond)
 

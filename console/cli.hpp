@@ -74,8 +74,8 @@ int printUsage(std::string_view programName, std::string_view usage, std::FILE* 
 
 // "<name> (sheetfix-pathtime) <version>", the copyright line and the
 // licence line. Returns as printUsage does.
-int printVersion(std::string_view programName, std::string_view version,
-                 std::FILE* out = stdout, std::FILE* err = stderr);
+int printVersion(std::string_view programName, std::string_view version, std::FILE* out = stdout,
+                 std::FILE* err = stderr);
 
 // The one wording of a failure to write standard output, for every part of
 // both programs: "cannot write to standard output: Disk full", the cause in

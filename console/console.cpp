@@ -266,7 +266,9 @@ void Console::fatalError(int number, const char* file, int line) { raiseFatal(nu
 
 void Console::endProgram(int status) { throw ProgramExit(status); }
 
-std::string Console::systemText(std::string_view text) const { return cp437ToSystem(text, systemUtf8_); }
+std::string Console::systemText(std::string_view text) const {
+  return cp437ToSystem(text, systemUtf8_);
+}
 
 float Console::readClock() const { return clock_ ? clock_() : console::readClock(); }
 
@@ -342,11 +344,17 @@ int Console::run(const std::function<void(Console&)>& body) {
   } catch (const ProgramExit& exit) {
     status = exit.status();
   } catch (const std::bad_alloc&) {
-    status = report([&] { writeFatalReport(kOutOfMemory, CodeSite{__FILE__, __LINE__}); },
-                    kExitFatal);
+    status = report(
+        [&] {
+          writeFatalReport(kOutOfMemory, CodeSite{__FILE__, __LINE__});
+        },
+        kExitFatal);
   } catch (const std::exception&) {
-    status = report([&] { writeFatalReport(kUnprintableError, CodeSite{__FILE__, __LINE__}); },
-                    kExitFatal);
+    status = report(
+        [&] {
+          writeFatalReport(kUnprintableError, CodeSite{__FILE__, __LINE__});
+        },
+        kExitFatal);
   }
   try {
     output_->show(screen_, Moment::End);

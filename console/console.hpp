@@ -30,8 +30,8 @@ class Console {
   // it in capitals. `interactive`: input and output are both the terminal,
   // so the fatal report waits for a key.
   // Keys typed one by one (a terminal, a console, a script of keys):
-  Console(std::string programName, std::unique_ptr<KeySource> keys,
-          std::unique_ptr<Output> output, bool interactive = false);
+  Console(std::string programName, std::unique_ptr<KeySource> keys, std::unique_ptr<Output> output,
+          bool interactive = false);
   // Whole lines (a pipe, a file):
   Console(std::string programName, std::unique_ptr<LineSource> lines,
           std::unique_ptr<Output> output, bool interactive = false);
@@ -114,7 +114,7 @@ class Console {
   void writeBreakReport();
 
   std::string programName_;
-  std::unique_ptr<KeyReader> keys_;    // exactly one of keys_ and lines_
+  std::unique_ptr<KeyReader> keys_;  // exactly one of keys_ and lines_
   std::unique_ptr<LineSource> lines_;
   std::unique_ptr<Output> output_;
   bool interactive_;

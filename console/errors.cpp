@@ -74,9 +74,7 @@ std::string codeLocation(CodeSite site) {
   return text;
 }
 
-const char* FatalError::what() const noexcept {
-  return errorText(number_).data();
-}
+const char* FatalError::what() const noexcept { return errorText(number_).data(); }
 
 void raiseFatal(int number, const char* file, int line) {
   throw FatalError(number, CodeSite{file, line});

@@ -68,9 +68,9 @@ struct Decimal {
 Decimal integerDecimal(long long value) {
   Decimal result;
   result.negative = value < 0;
-  const unsigned long long magnitude =
-      result.negative ? 0ULL - static_cast<unsigned long long>(value)
-                      : static_cast<unsigned long long>(value);
+  const unsigned long long magnitude = result.negative
+                                           ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
   result.digits = std::to_string(magnitude);
   result.exponent = static_cast<int>(result.digits.size());
   return result;

@@ -107,9 +107,7 @@ void KeyDecoder::feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out) {
   if (state_ != State::Ground && elapsedMs >= kEscapeTimeoutMs) idle(elapsedMs, out);
 
   switch (state_) {
-    case State::Ground:
-      feedGround(byte, out);
-      return;
+    case State::Ground: feedGround(byte, out); return;
 
     case State::Escape:
       if (byte == '[' || byte == 'O') {
@@ -186,9 +184,7 @@ void KeyDecoder::feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out) {
       if (--mouseRemaining_ == 0) reset();
       return;
 
-    case State::Utf8:
-      feedUtf8(byte, out);
-      return;
+    case State::Utf8: feedUtf8(byte, out); return;
   }
 }
 
@@ -199,27 +195,14 @@ void KeyDecoder::feedGround(std::uint8_t byte, std::vector<Key>& out) {
   }
   switch (byte) {
     case 13:
-    case 10:
-      out.push_back({KeyKind::Enter, 0});
-      return;
+    case 10: out.push_back({KeyKind::Enter, 0}); return;
     case 127:
-    case 8:
-      out.push_back({KeyKind::Backspace, 0});
-      return;
-    case 9:
-      out.push_back({KeyKind::Tab, 0});
-      return;
-    case 3:
-      out.push_back({KeyKind::CtrlC, 0});
-      return;
-    case 26:
-      out.push_back({KeyKind::Suspend, 0});
-      return;
-    case kEsc:
-      state_ = State::Escape;
-      return;
-    default:
-      break;
+    case 8: out.push_back({KeyKind::Backspace, 0}); return;
+    case 9: out.push_back({KeyKind::Tab, 0}); return;
+    case 3: out.push_back({KeyKind::CtrlC, 0}); return;
+    case 26: out.push_back({KeyKind::Suspend, 0}); return;
+    case kEsc: state_ = State::Escape; return;
+    default: break;
   }
   if (byte < 32) return;  // other control keys do nothing
   if (byte < 127) {

@@ -13,9 +13,9 @@ namespace console {
 // The parts of a KEY_EVENT_RECORD that decide the key.
 struct WindowsKeyEvent {
   bool keyDown = true;
-  std::uint16_t virtualKey = 0;   // wVirtualKeyCode
-  char16_t character = 0;         // uChar.UnicodeChar, one UTF-16 unit
-  std::uint32_t controlState = 0; // dwControlKeyState
+  std::uint16_t virtualKey = 0;    // wVirtualKeyCode
+  char16_t character = 0;          // uChar.UnicodeChar, one UTF-16 unit
+  std::uint32_t controlState = 0;  // dwControlKeyState
 };
 
 // The key an event stands for; nullopt for events that are no key of the

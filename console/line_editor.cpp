@@ -85,9 +85,7 @@ EditResult LineEditor::apply(const Key& key) {
       insertMode = false;
       return EditResult::Continue;
 
-    case KeyKind::Insert:
-      insertMode = !insertMode;
-      return EditResult::Continue;
+    case KeyKind::Insert: insertMode = !insertMode; return EditResult::Continue;
 
     case KeyKind::CtrlEnd:
       text.erase(cursor);
@@ -100,11 +98,9 @@ EditResult LineEditor::apply(const Key& key) {
       insertMode = false;
       return EditResult::Continue;
 
-    case KeyKind::Enter:
-      return EditResult::Done;
+    case KeyKind::Enter: return EditResult::Done;
 
-    case KeyKind::Unmappable:
-      return EditResult::Bell;
+    case KeyKind::Unmappable: return EditResult::Bell;
 
     case KeyKind::CtrlC:
     case KeyKind::Suspend:

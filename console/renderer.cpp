@@ -74,9 +74,13 @@ int foregroundCode(const Capabilities& capabilities, int attribute) {
   return (capabilities.colours >= 16 && bright(attribute) ? 90 : 30) + colour;
 }
 
-int backgroundCode(int attribute) { return 40 + kColourOrder[static_cast<std::size_t>((attribute >> 4) & 7)]; }
+int backgroundCode(int attribute) {
+  return 40 + kColourOrder[static_cast<std::size_t>((attribute >> 4) & 7)];
+}
 
-bool boldForBright(const Capabilities& capabilities) { return capabilities.colours == 8 && capabilities.bold; }
+bool boldForBright(const Capabilities& capabilities) {
+  return capabilities.colours == 8 && capabilities.bold;
+}
 
 void addParameter(std::string& params, int code) {
   if (!params.empty()) params += ';';
@@ -108,7 +112,8 @@ std::optional<std::string> deltaSgr(const Capabilities& capabilities, int from, 
   }
   if (capabilities.colours > 0) {
     const int foregroundMask = capabilities.colours >= 16 ? 15 : 7;
-    if ((from & foregroundMask) != (to & foregroundMask)) addParameter(params, foregroundCode(capabilities, to));
+    if ((from & foregroundMask) != (to & foregroundMask))
+      addParameter(params, foregroundCode(capabilities, to));
     if (background(from) != background(to)) addParameter(params, backgroundCode(to));
   }
   return params;
@@ -150,7 +155,8 @@ std::string sgrFor(std::uint8_t attribute) { return fullSgr(Capabilities{}, attr
 
 Renderer::Renderer(bool utf8) : Renderer(Capabilities{}, utf8) {}
 
-Renderer::Renderer(const Capabilities& capabilities, bool utf8) : capabilities_(capabilities), utf8_(utf8) {}
+Renderer::Renderer(const Capabilities& capabilities, bool utf8)
+    : capabilities_(capabilities), utf8_(utf8) {}
 
 std::string Renderer::start() {
   invalidate();
@@ -208,7 +214,8 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
       if (needed(row, column)) ++changed;
     }
   }
-  const bool erasable = capabilities_.eraseDisplay && (capabilities_.backColourErase || capabilities_.colours == 0);
+  const bool erasable =
+      capabilities_.eraseDisplay && (capabilities_.backColourErase || capabilities_.colours == 0);
   const bool repaint = !valid_ || size.rows != lastSize_.rows || size.columns != lastSize_.columns;
   std::string frame;
   if (repaint && erasable) {
@@ -259,7 +266,8 @@ void Renderer::eraseDisplay(std::string& out) {
       if (cell.code == kBlank) ++blanks[static_cast<std::size_t>(cell.attribute >> 4)];
     }
   }
-  const auto most = static_cast<std::uint8_t>((std::max_element(blanks.begin(), blanks.end()) - blanks.begin()) << 4);
+  const auto most = static_cast<std::uint8_t>(
+      (std::max_element(blanks.begin(), blanks.end()) - blanks.begin()) << 4);
   state_.shown.fill(Cell{kBlank, most});
   setAttribute(out, blankAttribute(most, 1, 1));
   out += "\x1b[2J";
@@ -279,7 +287,9 @@ void Renderer::paint(std::string& out) {
         ++column;
       } else {
         int last = column;
-        while (last < columns_ && needed(row, last + 1) && wanted_[index(row, last + 1)].code != kBlank) ++last;
+        while (last < columns_ && needed(row, last + 1) &&
+               wanted_[index(row, last + 1)].code != kBlank)
+          ++last;
         glyphRun(out, row, column, last);
         column = last + 1;
       }
@@ -320,7 +330,9 @@ void Renderer::blankRun(std::string& out, int row, int column) {
     setAttribute(out, blankAttribute(back, row, column));
   }
   // Costs from here, including the way on to the next cell to change.
-  auto approachFrom = [&](int from) -> std::size_t { return next == 0 ? 0 : moveCost(from, row, next); };
+  auto approachFrom = [&](int from) -> std::size_t {
+    return next == 0 ? 0 : moveCost(from, row, next);
+  };
   std::size_t spaces = 0;
   for (int c = column; c <= last; ++c) {
     if (needed(row, c)) {
@@ -334,8 +346,9 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   }
   spaces += approachFrom(last >= size_.columns ? 0 : last + 1);
   const int count = last - column + 1;
-  const std::size_t ech = capabilities_.eraseCharacters && erases ? csi(count, 'X').size() + approachFrom(column)
-                                                                  : SIZE_MAX;
+  const std::size_t ech = capabilities_.eraseCharacters && erases
+                              ? csi(count, 'X').size() + approachFrom(column)
+                              : SIZE_MAX;
   const std::size_t el = capabilities_.eraseLine && erases && end == columns_ ? 3 : SIZE_MAX;
 
   if (el <= ech && el < spaces) {

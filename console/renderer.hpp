@@ -72,7 +72,9 @@ class Renderer {
   void glyphRun(std::string& out, int row, int first, int last);
   void blankRun(std::string& out, int row, int column);
 
-  bool needed(int row, int column) const { return state_.shown[index(row, column)] != wanted_[index(row, column)]; }
+  bool needed(int row, int column) const {
+    return state_.shown[index(row, column)] != wanted_[index(row, column)];
+  }
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }

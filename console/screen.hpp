@@ -80,7 +80,7 @@ class Screen {
  private:
   void lineFeed();
 
-  std::array<Cell, static_cast<std::size_t>(kRows * kColumns)> cells_{};
+  std::array<Cell, static_cast<std::size_t>(kRows* kColumns)> cells_{};
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   int foreground_ = 7;

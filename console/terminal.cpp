@@ -149,8 +149,10 @@ void onInterrupt(int) { gInterrupted = 1; }
 
 // Every signal whose default action ends the process. SIGPIPE matters most:
 // `program | head` with the keyboard in raw mode must not leave it so.
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,
+                                     SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
+                                 SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
 void restoreAtExit() {
   if (gRawActive != 0) {
@@ -193,9 +195,11 @@ class TerminalSession {
       raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as bytes
       raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O too
       raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q too
-      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
-      raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
-      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);   // bytes go out unchanged
+      raw.c_iflag &=
+          ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
+      raw.c_iflag &=
+          ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
+      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);         // bytes go out unchanged
       raw.c_cflag |= CS8;
       raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
       raw.c_cc[VTIME] = 0;
@@ -254,7 +258,8 @@ class TerminalSession {
   // handler that restores the terminal must be there.
   void install(int signal, void (*handler)(int), int flags) {
     struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN && !isFault(signal)) {
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN &&
+        !isFault(signal)) {
       return;
     }
     struct sigaction action {};
@@ -318,7 +323,8 @@ class TerminalOutput : public Output {
 
   // A resize or resume while the program waits: draw the last screen again.
   void refresh() override {
-    if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0)) present(*screen_, false);
+    if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0))
+      present(*screen_, false);
   }
 
   // Drawn on a terminal too small for the screen, the program was shown in
@@ -442,7 +448,8 @@ class TerminalKeys : public KeySource {
  private:
   // Any other failure is no hangup: nobody said the user has gone.
   [[noreturn]] static void fail(int err) {
-    throw FatalError(errorNumberFromErrno(err), CodeSite{__FILE__, __LINE__}, inputFailureNote(err));
+    throw FatalError(errorNumberFromErrno(err), CodeSite{__FILE__, __LINE__},
+                     inputFailureNote(err));
   }
 
   int fd_;
@@ -451,7 +458,8 @@ class TerminalKeys : public KeySource {
 bool localeIsUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 // A standard descriptor that was closed (`program >&-`) gets /dev/null in
@@ -503,12 +511,14 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
   const bool interactive = input == InputMode::Raw && outputTty;
   std::unique_ptr<Console> console;
   if (input == InputMode::Raw) {
-    console = std::make_unique<Console>(name, std::make_unique<TerminalKeys>(STDIN_FILENO), std::move(output),
-                                        interactive);
-  } else {
-    const auto kind = input == InputMode::Cooked ? DescriptorLines::Kind::Terminal : DescriptorLines::Kind::Stream;
-    console = std::make_unique<Console>(name, std::make_unique<DescriptorLines>(STDIN_FILENO, kind, &gInterrupted),
+    console = std::make_unique<Console>(name, std::make_unique<TerminalKeys>(STDIN_FILENO),
                                         std::move(output), interactive);
+  } else {
+    const auto kind = input == InputMode::Cooked ? DescriptorLines::Kind::Terminal
+                                                 : DescriptorLines::Kind::Stream;
+    console = std::make_unique<Console>(
+        name, std::make_unique<DescriptorLines>(STDIN_FILENO, kind, &gInterrupted),
+        std::move(output), interactive);
   }
 
   console->setSystemUtf8(utf8);

@@ -166,11 +166,12 @@ class ConsoleSession {
       mode &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT);  // Ctrl+C arrives as a key
       mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT);       // keys as typed, no line buffer
       mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);       // the console echoes itself
-      mode &= ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);  // a click selects nothing, pauses nothing
+      mode &=
+          ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);  // a click selects nothing, pauses nothing
       mode &= ~static_cast<DWORD>(ENABLE_MOUSE_INPUT);
       mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);  // key events, not VT sequences
-      mode |= ENABLE_EXTENDED_FLAGS;                        // makes the quick edit change count
-      mode |= ENABLE_WINDOW_INPUT;                          // buffer size changes arrive
+      mode |= ENABLE_EXTENDED_FLAGS;  // makes the quick edit change count
+      mode |= ENABLE_WINDOW_INPUT;    // buffer size changes arrive
       SetConsoleMode(gState.input, mode);
     }
   }
@@ -225,7 +226,8 @@ std::array<wchar_t, 256> makeGlyphs() {
 
 class ConsoleOutput : public Output {
  public:
-  explicit ConsoleOutput(HANDLE handle) : handle_(handle), glyphs_(makeGlyphs()), lastFrameMs_(monotonicMs()) {}
+  explicit ConsoleOutput(HANDLE handle)
+      : handle_(handle), glyphs_(makeGlyphs()), lastFrameMs_(monotonicMs()) {}
 
   void show(const Screen& screen, Moment moment) override {
     screen_ = &screen;
@@ -252,9 +254,9 @@ class ConsoleOutput : public Output {
 
   std::string closingNote() const override {
     if (!clipped_) return {};
-    return "the console was " + std::to_string(clipped_->X) + " columns by " + std::to_string(clipped_->Y) +
-           " rows; the screen needs " + std::to_string(kColumns) + " by " + std::to_string(kRows) +
-           ", so part of it was not shown";
+    return "the console was " + std::to_string(clipped_->X) + " columns by " +
+           std::to_string(clipped_->Y) + " rows; the screen needs " + std::to_string(kColumns) +
+           " by " + std::to_string(kRows) + ", so part of it was not shown";
   }
 
  private:
@@ -346,8 +348,9 @@ class ConsoleOutput : public Output {
       cells[k].Attributes = static_cast<WORD>(cell.attribute & 0x7F);
       shown(row, first + k) = cell;
     }
-    SMALL_RECT region{static_cast<SHORT>(origin_.X + first - 1), static_cast<SHORT>(origin_.Y + row - 1),
-                      static_cast<SHORT>(origin_.X + last - 1), static_cast<SHORT>(origin_.Y + row - 1)};
+    SMALL_RECT region{
+        static_cast<SHORT>(origin_.X + first - 1), static_cast<SHORT>(origin_.Y + row - 1),
+        static_cast<SHORT>(origin_.X + last - 1), static_cast<SHORT>(origin_.Y + row - 1)};
     WriteConsoleOutputW(handle_, cells, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &region);
   }
 
@@ -452,11 +455,12 @@ class ConsoleKeys : public KeySource {
         }
         if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const std::optional<Key> mapped = keyFromEvent(
-            {key.bKeyDown != FALSE, key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar),
-             key.dwControlKeyState});
+        const std::optional<Key> mapped =
+            keyFromEvent({key.bKeyDown != FALSE, key.wVirtualKeyCode,
+                          static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
         if (!mapped) continue;
-        for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) out.emplace_back(*mapped);
+        for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat)
+          out.emplace_back(*mapped);
       }
       if (resized && output_ != nullptr) output_->noteResize();
       if (!out.empty()) return Status::Ready;
@@ -521,7 +525,8 @@ class LineInput : public LineSource {
 
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetConsoleMode(handle, &mode) != FALSE;
 }
 
 }  // namespace
@@ -561,8 +566,8 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     console = std::make_unique<Console>(name, std::make_unique<ConsoleKeys>(input, consoleOutput),
                                         std::move(screenOutput), interactive);
   } else {
-    console = std::make_unique<Console>(name, std::make_unique<LineInput>(input), std::move(screenOutput),
-                                        interactive);
+    console = std::make_unique<Console>(name, std::make_unique<LineInput>(input),
+                                        std::move(screenOutput), interactive);
   }
 
   const int status = console->run(body);
@@ -570,7 +575,8 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   for (const std::string& note : console->closingNotes()) {
     const std::string line = name + ": " + note + "\n";
-    if (errors != nullptr && errors != INVALID_HANDLE_VALUE) writeAll(errors, line.data(), line.size());
+    if (errors != nullptr && errors != INVALID_HANDLE_VALUE)
+      writeAll(errors, line.data(), line.size());
   }
   return status;
 }

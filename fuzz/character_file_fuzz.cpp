@@ -18,7 +18,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 int wordAt(const Bytes& bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
 }
 
 // The input as a save would write it, for a layout of `length` bytes.
@@ -30,7 +31,8 @@ Bytes expectedSave(std::span<const std::uint8_t> input, std::size_t length) {
   std::size_t at = 4;
   const auto skipString = [&] { at += 2 + static_cast<std::size_t>(wordAt(bytes, at)); };
   skipString();
-  int counts[5] = {wordAt(bytes, at), wordAt(bytes, at + 2), wordAt(bytes, at + 4), wordAt(bytes, at + 6), 0};
+  int counts[5] = {wordAt(bytes, at), wordAt(bytes, at + 2), wordAt(bytes, at + 4),
+                   wordAt(bytes, at + 6), 0};
   at += 8;
   for (int list = 0; list < 4; ++list) {
     for (int k = 0; k < counts[list]; ++k) skipString();
@@ -49,7 +51,8 @@ Bytes expectedSave(std::span<const std::uint8_t> input, std::size_t length) {
   const std::uint8_t version[4] = {0xD6, 0x63, 0x01, 0x00};
   std::memcpy(bytes.data(), version, 4);
   for (int k = 36; k <= 40; ++k) {
-    std::memmove(bytes.data() + fixedTexts + 6 * static_cast<std::size_t>(k), bytes.data() + fixedTexts + 6 * 35, 6);
+    std::memmove(bytes.data() + fixedTexts + 6 * static_cast<std::size_t>(k),
+                 bytes.data() + fixedTexts + 6 * 35, 6);
   }
   for (int i = 0; i < 10; ++i) {
     const std::size_t column3 = pairTable + 2962 + static_cast<std::size_t>(6 * i + 4);

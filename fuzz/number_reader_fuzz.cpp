@@ -14,7 +14,8 @@
 namespace {
 
 bool same(const sheetfix::NumberReading& a, const sheetfix::NumberReading& b) {
-  return a.tooLarge == b.tooLarge && std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value);
+  return a.tooLarge == b.tooLarge &&
+         std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value);
 }
 
 }  // namespace

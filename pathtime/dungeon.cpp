@@ -16,18 +16,10 @@ std::int16_t Reverse(std::int16_t direction) { return Turn(direction, 2); }
 
 NodePosition Step(NodePosition from, std::int16_t direction) {
   switch (direction) {
-    case kLeft:
-      --from.column;
-      break;
-    case kDown:
-      ++from.row;
-      break;
-    case kRight:
-      ++from.column;
-      break;
-    default:
-      --from.row;
-      break;
+    case kLeft: --from.column; break;
+    case kDown: ++from.row; break;
+    case kRight: ++from.column; break;
+    default: --from.row; break;
   }
   return from;
 }

@@ -58,7 +58,8 @@ std::uint64_t backupNumber(std::string_view baseName, std::string_view entry) {
 std::string backupName(std::string_view baseName, const BackupPolicy& policy,
                        const std::vector<std::string>& folderEntries) {
   std::uint64_t highest = 0;
-  for (const std::string& entry : folderEntries) highest = std::max(highest, backupNumber(baseName, entry));
+  for (const std::string& entry : folderEntries)
+    highest = std::max(highest, backupNumber(baseName, entry));
   const bool numbered = policy.control == BackupControl::Numbered ||
                         (policy.control == BackupControl::Existing && highest > 0);
   std::string name(baseName);

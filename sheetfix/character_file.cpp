@@ -26,10 +26,9 @@ class Reader {
   void long32(std::int32_t& value) {
     std::uint8_t b[4];
     raw(b, 4);
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                      (static_cast<std::uint32_t>(b[1]) << 8) |
-                                      (static_cast<std::uint32_t>(b[2]) << 16) |
-                                      (static_cast<std::uint32_t>(b[3]) << 24));
+    value = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+        (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
   }
 
   void single(float& value) {

@@ -29,7 +29,7 @@ inline constexpr int kList3Capacity = 30;
 inline constexpr int kList4Capacity = 10;
 inline constexpr int kList5Capacity = 50;
 
-inline constexpr int kFixedTexts = 41;       // entries 0..40
+inline constexpr int kFixedTexts = 41;         // entries 0..40
 inline constexpr int kLastKeptFixedText = 35;  // a save copies it over 36..40
 inline constexpr std::size_t kSkippedWords = 8;
 

@@ -5,19 +5,30 @@
 namespace sheetfix {
 
 const std::array<std::string_view, 17> physicalPowerNames = {
-    "1. Electrical Generation", "2. Heightened Dexterity",  "3. Heightened Strength",
-    "4. Heightened Vision",     "5. Tough Exoskeleton",     "6. Sonic Attack",
-    "7. Blood Structure Change", "8. Radiation Reflection", "9. Laser Generation",
-    "10. Heightened Endurance", "11. Foul Musk",            "12. Acidic Saliva",
-    "13. Poison Claws",         "14. Heightened Speed",     "15. Radiation Generation",
-    "16. Quills",               "17. Tenticles",
+    "1. Electrical Generation",
+    "2. Heightened Dexterity",
+    "3. Heightened Strength",
+    "4. Heightened Vision",
+    "5. Tough Exoskeleton",
+    "6. Sonic Attack",
+    "7. Blood Structure Change",
+    "8. Radiation Reflection",
+    "9. Laser Generation",
+    "10. Heightened Endurance",
+    "11. Foul Musk",
+    "12. Acidic Saliva",
+    "13. Poison Claws",
+    "14. Heightened Speed",
+    "15. Radiation Generation",
+    "16. Quills",
+    "17. Tenticles",
 };
 
 const std::array<std::string_view, 13> mentalPowerNames = {
-    "1. Military Genius", "2. Scientific Genius",     "3. Heightened Willpower",
-    "4. Mental Blast",    "5. Teleportation",         "6. Mental Healing",
-    "7. Force Field",     "8. Molecular Disruption",  "9. Life Leech",
-    "10. Invisibility",   "11. Cryogenics",           "12. Hypnosis",
+    "1. Military Genius", "2. Scientific Genius",    "3. Heightened Willpower",
+    "4. Mental Blast",    "5. Teleportation",        "6. Mental Healing",
+    "7. Force Field",     "8. Molecular Disruption", "9. Life Leech",
+    "10. Invisibility",   "11. Cryogenics",          "12. Hypnosis",
     "13. Psychokinesis",
 };
 
@@ -47,7 +58,8 @@ void templateRow(console::Console& console, int row, std::string_view text,
 void drawCharacterSheet(console::Console& console, const CharacterRecord& r) {
   console.setColor(kLightCyan, kBlue);
   console.clearScreen();
-  templateRow(console, 1, "Name: &                     Time:#####", {std::string_view(r.Name), r.Time});
+  templateRow(console, 1, "Name: &                     Time:#####",
+              {std::string_view(r.Name), r.Time});
   templateRow(console, 2, "Str:###   Dex:###   Con:###   RR:###   MR:###   Int:###",
               {r.Str, r.Dex, r.Con, r.RR, r.MR, r.Int});
   templateRow(console, 3, "Hitmax:#####       Hits:#####       Experience:########",

@@ -87,8 +87,8 @@ int readInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
 int writeAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                 offset + static_cast<off_t>(done));
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -112,7 +112,9 @@ int copyFrom(int from, int to, off_t offset) {
     if (copied > 0 || errno == EINTR) continue;
     // Refused for this pair of files (another file system, an old kernel, a
     // special file): the buffer does it.
-    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF)
+      break;
     return errno;
   }
   std::vector<std::uint8_t> buffer(kChunk);
@@ -121,7 +123,8 @@ int copyFrom(int from, int to, off_t offset) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
-    if (const int err = writeAt(to, {buffer.data(), static_cast<std::size_t>(got)}, out); err != 0) {
+    if (const int err = writeAt(to, {buffer.data(), static_cast<std::size_t>(got)}, out);
+        err != 0) {
       return err;
     }
     in += got;
@@ -162,7 +165,8 @@ class TerminationDeferred {
   TerminationDeferred() {
     sigset_t deferred;
     sigemptyset(&deferred);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    for (const int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
       sigaddset(&deferred, signal);
     }
     ::sigprocmask(SIG_BLOCK, &deferred, &previous_);
@@ -237,13 +241,15 @@ std::string randomTemporaryName(const std::string& folder, const std::string& ba
 void removeLeftoverTemporaries(const std::string& folder, const std::string& baseName) {
   const std::string prefix = temporaryPrefix(baseName);
   for (const std::string& entry : folderEntries(folder)) {
-    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix) != 0) {
+    if (entry.size() != prefix.size() + kTemporaryRandom ||
+        entry.compare(0, prefix.size(), prefix) != 0) {
       continue;
     }
     const std::string path = folder + "/" + entry;
     const Descriptor leftover(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     struct stat status {};
-    if (leftover.get() < 0 || ::fstat(leftover.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (leftover.get() < 0 || ::fstat(leftover.get(), &status) != 0 || !S_ISREG(status.st_mode))
+      continue;
     if (::flock(leftover.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
   }
 }
@@ -400,11 +406,14 @@ bool fillReplacement(int fd, const OldFile& old, std::span<const std::uint8_t> l
 // to write in place. Replacing needs a regular file with a single name (a
 // rename would leave its other names on the old content), a folder that
 // allows a new file, and an owner and group the user may give it.
-std::optional<Temporary> prepareReplacement(const OldFile& old, std::span<const std::uint8_t> layout,
+std::optional<Temporary> prepareReplacement(const OldFile& old,
+                                            std::span<const std::uint8_t> layout,
                                             const std::string& shownName) {
   if (!S_ISREG(old.status.st_mode) || old.status.st_nlink != 1) return std::nullopt;
-  std::optional<Temporary> replacement = Temporary::create(old.folder, baseNameOf(old.target), shownName);
-  if (replacement && !fillReplacement(replacement->fd(), old, layout, shownName)) return std::nullopt;
+  std::optional<Temporary> replacement =
+      Temporary::create(old.folder, baseNameOf(old.target), shownName);
+  if (replacement && !fillReplacement(replacement->fd(), old, layout, shownName))
+    return std::nullopt;
   return replacement;
 }
 
@@ -416,7 +425,8 @@ void writeInPlace(const std::string& path, std::span<const std::uint8_t> layout,
   Descriptor file(openOrFail(path, O_RDWR | O_CREAT));
   // What the write will cover, kept to put back if it fails half-way.
   std::vector<std::uint8_t> overwritten;
-  if (const int err = readInto(file.get(), overwritten, layout.size()); err != 0) failWith(err, shownName);
+  if (const int err = readInto(file.get(), overwritten, layout.size()); err != 0)
+    failWith(err, shownName);
   struct stat before {};
   if (::fstat(file.get(), &before) != 0) failWith(errno, shownName);
 
@@ -482,7 +492,8 @@ bool linkBackup(const OldFile& old, const BackupPlace& backup) {
 // The backup as a durable copy of the old file, complete before the file
 // is touched.
 void copyBackup(const OldFile& old, const BackupPlace& backup) {
-  std::optional<Temporary> copy = Temporary::create(old.folder, baseNameOf(old.target), backup.shown);
+  std::optional<Temporary> copy =
+      Temporary::create(old.folder, baseNameOf(old.target), backup.shown);
   if (!copy) failWith(errno, backup.shown);
   int err = copyFrom(old.file.get(), copy->fd(), 0);
   if (err == 0) err = syncFile(copy->fd());

@@ -45,14 +45,14 @@ std::string systemReasonFor(DWORD code) {
 // concerns, named as the user typed it.
 [[noreturn]] void failWith(DWORD code, const std::string& name, const char* file = __builtin_FILE(),
                            int line = __builtin_LINE()) {
-  throw console::FatalError(console::errorNumberFromWindowsError(code), console::CodeSite{file, line},
-                            name + ": " + systemReasonFor(code));
+  throw console::FatalError(console::errorNumberFromWindowsError(code),
+                            console::CodeSite{file, line}, name + ": " + systemReasonFor(code));
 }
 
 [[noreturn]] void failWithReason(DWORD code, const std::string& name, std::string_view reason,
-                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  throw console::FatalError(console::errorNumberFromWindowsError(code), console::CodeSite{file, line},
-                            name + ": " + std::string(reason));
+                                 const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  throw console::FatalError(console::errorNumberFromWindowsError(code),
+                            console::CodeSite{file, line}, name + ": " + std::string(reason));
 }
 
 // ---------------------------------------------------------------------------
@@ -60,7 +60,8 @@ std::string systemReasonFor(DWORD code) {
 
 std::wstring wideFromUtf8(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
   return wide;
@@ -274,7 +275,8 @@ std::vector<std::wstring> folderEntries(const std::wstring& folder, const std::w
 void removeLeftoverTemporaries(const std::wstring& folder, const std::wstring& baseName) {
   const std::wstring prefix = temporaryPrefix(baseName);
   for (const std::wstring& entry : folderEntries(folder, prefix + L"*")) {
-    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix) != 0) {
+    if (entry.size() != prefix.size() + kTemporaryRandom ||
+        entry.compare(0, prefix.size(), prefix) != 0) {
       continue;
     }
     DeleteFileW((folder + L"\\" + entry).c_str());  // refused while a live save holds it
@@ -340,10 +342,12 @@ struct OldFile {
 };
 
 std::wstring finalPath(HANDLE file, const std::wstring& fallback) {
-  const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD needed =
+      GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (needed == 0) return fallback;
   std::wstring path(needed, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD length =
+      GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= needed) return fallback;
   path.resize(length);
   return path;
@@ -361,7 +365,8 @@ std::optional<OldFile> findOldFile(const std::wstring& path, const std::string& 
   old.type = GetFileType(old.file.get());
   old.target = path;
   if (old.type == FILE_TYPE_DISK) {
-    if (!GetFileInformationByHandle(old.file.get(), &old.information)) failWith(GetLastError(), shown);
+    if (!GetFileInformationByHandle(old.file.get(), &old.information))
+      failWith(GetLastError(), shown);
     // Through a symbolic link the file it points to is the one replaced.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -385,7 +390,8 @@ bool mayReplace(const OldFile& old) {
 // Writes `layout` over `path` from byte 0. A failed write puts the
 // overwritten bytes back and cuts the file to its old size, so the file
 // stays byte-identical.
-void writeInPlace(const std::wstring& path, std::span<const std::uint8_t> layout, const std::string& shown) {
+void writeInPlace(const std::wstring& path, std::span<const std::uint8_t> layout,
+                  const std::string& shown) {
   Handle file = openOrFail(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            OPEN_ALWAYS, shown);
   const bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
@@ -393,7 +399,8 @@ void writeInPlace(const std::wstring& path, std::span<const std::uint8_t> layout
   std::vector<std::uint8_t> overwritten;
   std::optional<std::uint64_t> before;
   if (disk) {
-    if (const DWORD err = readInto(file.get(), overwritten, layout.size()); err != 0) failWith(err, shown);
+    if (const DWORD err = readInto(file.get(), overwritten, layout.size()); err != 0)
+      failWith(err, shown);
     before = sizeOf(file.get());
     if (!before) failWith(GetLastError(), shown);
   }
@@ -420,7 +427,8 @@ void fillReplacement(Temporary& temporary, const OldFile& old, std::span<const s
   DWORD err = writeAt(temporary.handle(), layout, 0);
   const std::optional<std::uint64_t> oldSize = sizeOf(old.file.get());
   if (err == 0 && !oldSize) err = GetLastError();
-  if (err == 0 && layout.size() < *oldSize) err = copyFrom(old.file.get(), temporary.handle(), layout.size());
+  if (err == 0 && layout.size() < *oldSize)
+    err = copyFrom(old.file.get(), temporary.handle(), layout.size());
   if (err == 0) err = flushFile(temporary.handle());
   if (err == 0) err = temporary.close();
   if (err != 0) failWith(err, shown);
@@ -442,8 +450,9 @@ std::optional<BackupPlace> backupPlace(const std::string& name, const OldFile& o
   }
   const std::string backup = backupName(base, policy, entries);
   const std::size_t slash = name.find_last_of("\\/");
-  return BackupPlace{old.folder + L"\\" + wideName(backup),
-                     (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + backup};
+  return BackupPlace{
+      old.folder + L"\\" + wideName(backup),
+      (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + backup};
 }
 
 // Puts the file `from` under the name `to`, over an older file of that name.
@@ -478,7 +487,8 @@ bool linkBackup(const OldFile& old, const BackupPlace& backup) {
 // The backup as a flushed copy of the old file, complete before the file
 // is touched.
 void copyBackup(const OldFile& old, const BackupPlace& backup) {
-  std::optional<Temporary> copy = Temporary::create(old.folder, baseNameOf(old.target), backup.shown);
+  std::optional<Temporary> copy =
+      Temporary::create(old.folder, baseNameOf(old.target), backup.shown);
   if (!copy) failWith(ERROR_ACCESS_DENIED, backup.shown);
   DWORD err = copyFrom(old.file.get(), copy->handle(), 0);
   if (err == 0) err = flushFile(copy->handle());
@@ -491,8 +501,8 @@ void copyBackup(const OldFile& old, const BackupPlace& backup) {
 // ReplaceFileW's answers that mean "not this file, not now": someone holds
 // it open, or may not remove it. The save writes in place instead.
 bool refusedByHolder(DWORD err) {
-  return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED || err == ERROR_LOCK_VIOLATION ||
-         err == ERROR_UNABLE_TO_REMOVE_REPLACED;
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
+         err == ERROR_LOCK_VIOLATION || err == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 enum class Placed : std::uint8_t { Done, InPlaceInstead };
@@ -512,8 +522,8 @@ Placed placeReplacement(Temporary& temporary, const OldFile& old, const std::str
   // A refused ReplaceFileW can leave a file of its own ("rf*.tmp" under
   // Wine) in the folder; whatever of that kind was not there before goes.
   const std::vector<std::wstring> before = folderEntries(old.folder, L"*.tmp");
-  if (ReplaceFileW(old.target.c_str(), temporary.path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                   nullptr, nullptr)) {
+  if (ReplaceFileW(old.target.c_str(), temporary.path().c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     temporary.placed();
     return Placed::Done;
   }
@@ -534,7 +544,8 @@ Placed placeReplacement(Temporary& temporary, const OldFile& old, const std::str
     }
   }
   temporary.discard();
-  if (refusedByHolder(err) || err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return Placed::InPlaceInstead;
+  if (refusedByHolder(err) || err == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+    return Placed::InPlaceInstead;
   failWith(err, shown);
 }
 
@@ -561,7 +572,8 @@ void deleteFile(const std::string& name) {
 }
 
 InputFile::InputFile(const std::string& name)
-    : name_(name), handle_(openOrFail(wideName(name), GENERIC_READ, kShareAll, OPEN_EXISTING, name).release()) {}
+    : name_(name),
+      handle_(openOrFail(wideName(name), GENERIC_READ, kShareAll, OPEN_EXISTING, name).release()) {}
 
 InputFile::~InputFile() { CloseHandle(handle_); }
 
@@ -577,7 +589,8 @@ void InputFile::readToEnd(std::vector<std::uint8_t>& bytes) {
   const std::optional<std::uint64_t> size = sizeOf(handle_);
   if (size && SetFilePointerEx(handle_, zero, &position, FILE_CURRENT) &&
       *size > static_cast<std::uint64_t>(position.QuadPart)) {
-    bytes.reserve(bytes.size() + static_cast<std::size_t>(*size - static_cast<std::uint64_t>(position.QuadPart)));
+    bytes.reserve(bytes.size() +
+                  static_cast<std::size_t>(*size - static_cast<std::uint64_t>(position.QuadPart)));
   }
   read(bytes, SIZE_MAX);
 }
@@ -603,7 +616,8 @@ SaveMethod saveFile(const std::string& name, std::span<const std::uint8_t> layou
   if (backupAt && old->type != FILE_TYPE_DISK) failWith(ERROR_INVALID_PARAMETER, name);
 
   if (mayReplace(*old)) {
-    std::optional<Temporary> replacement = Temporary::create(old->folder, baseNameOf(old->target), name);
+    std::optional<Temporary> replacement =
+        Temporary::create(old->folder, baseNameOf(old->target), name);
     if (replacement) {
       fillReplacement(*replacement, *old, layout, name);
       bool linkedBackup = false;

@@ -43,7 +43,8 @@ NumberReading readRadix(std::string_view text) {
   }
   if (tooLarge) return {0.0f, true};
   if (value <= 0xFFFFu) {
-    return {static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value))), false};
+    return {static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value))),
+            false};
   }
   return {static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))), false};
 }
@@ -83,7 +84,8 @@ NumberReading readNumber(std::string_view text) {
   if (integerDigits.empty() && fractionDigits.empty()) return {};
 
   long exponent = 0;
-  if (const char letter = peek(); letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+  if (const char letter = peek();
+      letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
     ++i;
     bool negative = false;
     if (const char sign = peek(); sign == '+' || sign == '-') {

@@ -35,7 +35,8 @@ void pointToLocale(std::string& text) {
 void pointFromLocale(std::string& text) {
   const std::string_view point = localePoint();
   if (point == "." || point.empty()) return;
-  if (const std::size_t at = text.find(point); at != std::string::npos) text.replace(at, point.size(), ".");
+  if (const std::size_t at = text.find(point); at != std::string::npos)
+    text.replace(at, point.size(), ".");
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ std::from_chars_result singleFromCharsFallback(const char* first, const char* la
   errno = 0;
   const float read = std::strtof(text.c_str(), nullptr);
   // ERANGE also comes with a subnormal result, which is in range.
-  if (errno == ERANGE && (std::isinf(read) || read == 0.0f)) return {p, std::errc::result_out_of_range};
+  if (errno == ERANGE && (std::isinf(read) || read == 0.0f))
+    return {p, std::errc::result_out_of_range};
   value = read;
   return {p, std::errc{}};
 }
@@ -166,7 +168,8 @@ std::string shortestSingleTextFallback(float value) {
     fixed = decimal.digits.substr(0, static_cast<std::size_t>(decimal.exponent) + 1) + "." +
             decimal.digits.substr(static_cast<std::size_t>(decimal.exponent) + 1);
   } else {
-    fixed = "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') + decimal.digits;
+    fixed =
+        "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') + decimal.digits;
   }
   return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
 }

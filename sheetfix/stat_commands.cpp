@@ -57,9 +57,7 @@ CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const Sta
       command.valueText.empty() ? NumberReading{} : readNumber(command.valueText);
   if (reading.tooLarge) return CommandOutcome::Overflow;
   switch (stat.store) {
-    case StatStore::Single:
-      record.Time = reading.value;
-      return CommandOutcome::Applied;
+    case StatStore::Single: record.Time = reading.value; return CommandOutcome::Applied;
     case StatStore::Long:
       if (const auto rounded = console::roundedLong(static_cast<double>(reading.value))) {
         record.Experience = *rounded;
@@ -82,7 +80,8 @@ CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const Sta
 StatCommand splitCommand(std::string_view line) {
   const std::size_t space = line.find(' ');
   if (space == std::string_view::npos) return {};
-  return {std::string(trimSpaces(line.substr(0, space))), std::string(trimSpaces(line.substr(space)))};
+  return {std::string(trimSpaces(line.substr(0, space))),
+          std::string(trimSpaces(line.substr(space)))};
 }
 
 std::string commandKey(std::string_view keywordText) {

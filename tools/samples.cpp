@@ -65,7 +65,8 @@ const std::array<TableField, 12> kTables = {{
      [](CharacterRecord& r, std::size_t k) -> std::int16_t& {
        return k % 2 == 0 ? r.pairTable[k / 2].first : r.pairTable[k / 2].second;
      }},
-    {"gridA", 2, 51, 2, 21, [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridA[k]; }},
+    {"gridA", 2, 51, 2, 21,
+     [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridA[k]; }},
     {"table7x21", 0, 6, -10, 10,
      [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.table7x21[k]; }},
     {"table20x3", 1, 20, 1, 3,
@@ -82,8 +83,10 @@ const std::array<TableField, 12> kTables = {{
      [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.vector21B[k]; }},
     {"table10x3B", 1, 10, 1, 3,
      [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.table10x3B[k]; }},
-    {"gridB", 2, 51, 2, 21, [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridB[k]; }},
-    {"gridC", 2, 51, 2, 21, [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridC[k]; }},
+    {"gridB", 2, 51, 2, 21,
+     [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridB[k]; }},
+    {"gridC", 2, 51, 2, 21,
+     [](CharacterRecord& r, std::size_t k) -> std::int16_t& { return r.gridC[k]; }},
 }};
 
 struct WordStat {
@@ -159,7 +162,8 @@ class Parser {
       return;
     }
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) fail("expected 'Field = value', '[NAME]' or a '#' comment");
+    if (equals == std::string_view::npos)
+      fail("expected 'Field = value', '[NAME]' or a '#' comment");
     const std::string_view key = trim(line.substr(0, equals));
     const std::string_view value = trim(line.substr(equals + 1));
     if (samples_.empty()) fail(quoted(key) + " before the first [NAME] line");
@@ -171,11 +175,12 @@ class Parser {
     const std::string_view name = trim(line.substr(1, line.size() - 2));
     if (name.empty()) fail("a section needs a name");
     for (char c : name) {
-      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                         c == '_' || c == '-';
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-';
       if (!plain) fail("a section name is letters, digits, '_' and '-': it becomes a file name");
     }
-    if (!names_.insert(std::string(name)).second) fail(std::string("[").append(name) + "] is described twice");
+    if (!names_.insert(std::string(name)).second)
+      fail(std::string("[").append(name) + "] is described twice");
     finishSection();
     given_.clear();
     samples_.push_back({std::string(name), {}});
@@ -214,8 +219,9 @@ class Parser {
     }
     if (key == "Experience") {
       once(key);
-      r.Experience = static_cast<std::int32_t>(
-          number(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+      r.Experience =
+          static_cast<std::int32_t>(number(value, std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max()));
       return;
     }
     if (key == "Time") {
@@ -287,10 +293,12 @@ class Parser {
       if (texts[k].size() > 6) fail(quoted(texts[k]) + " is longer than 6 bytes");
       sheetfix::Text6& entry = r.fixedTexts[k];
       entry.fill(static_cast<std::uint8_t>(' '));
-      for (std::size_t b = 0; b < texts[k].size(); ++b) entry[b] = static_cast<std::uint8_t>(texts[k][b]);
+      for (std::size_t b = 0; b < texts[k].size(); ++b)
+        entry[b] = static_cast<std::uint8_t>(texts[k][b]);
     }
     // Written as a save would write them, so the file is what a save leaves.
-    for (std::size_t k = kGivenFixedTexts; k < r.fixedTexts.size(); ++k) r.fixedTexts[k] = r.fixedTexts[35];
+    for (std::size_t k = kGivenFixedTexts; k < r.fixedTexts.size(); ++k)
+      r.fixedTexts[k] = r.fixedTexts[35];
   }
 
   // "pattern S", or "cells i,j=v ..." (a vector: "cells i=v ...").
@@ -302,8 +310,8 @@ class Parser {
       return;
     }
     if (parts.size() < 2 || parts[0] != "cells") {
-      fail(std::string(table.name) + " takes 'pattern S' or 'cells " + (table.twoIndex() ? "i,j=v" : "i=v") +
-           " ...'");
+      fail(std::string(table.name) + " takes 'pattern S' or 'cells " +
+           (table.twoIndex() ? "i,j=v" : "i=v") + " ...'");
     }
     for (std::size_t p = 1; p < parts.size(); ++p) {
       const std::string_view cell = parts[p];
@@ -317,7 +325,8 @@ class Parser {
         if (comma == std::string_view::npos) fail(std::string(table.name) + " cells are 'i,j=v'");
         const auto i = number(index.substr(0, comma), table.iLow, table.iHigh);
         const auto j = number(index.substr(comma + 1), table.jLow, table.jHigh);
-        k = static_cast<std::size_t>((i - table.iLow) * (table.jHigh - table.jLow + 1) + (j - table.jLow));
+        k = static_cast<std::size_t>((i - table.iLow) * (table.jHigh - table.jLow + 1) +
+                                     (j - table.jLow));
       } else {
         k = static_cast<std::size_t>(number(index, table.iLow, table.iHigh) - table.iLow);
       }
@@ -326,12 +335,13 @@ class Parser {
   }
 
   template <typename Names, std::size_t N>
-  void addNamed(Names& names, std::vector<sheetfix::Words<N>>& values, std::string_view key, bool series,
-                std::string_view value) {
+  void addNamed(Names& names, std::vector<sheetfix::Words<N>>& values, std::string_view key,
+                bool series, std::string_view value) {
     if (series) {
       const std::size_t space = std::min(value.find(' '), value.size());
       const std::string_view prefix = trim(value.substr(space));
-      const auto count = number(value.substr(0, space), 1, kMaxCount - static_cast<int>(values.size()));
+      const auto count =
+          number(value.substr(0, space), 1, kMaxCount - static_cast<int>(values.size()));
       if (prefix.empty()) fail(std::string(key) + " series needs a name after the count");
       for (std::int64_t n = 0; n < count; ++n) {
         const std::size_t entry = values.size() + 1;
@@ -340,7 +350,8 @@ class Parser {
       }
       return;
     }
-    if (values.size() >= static_cast<std::size_t>(kMaxCount)) fail("a list holds at most 32767 entries");
+    if (values.size() >= static_cast<std::size_t>(kMaxCount))
+      fail("a list holds at most 32767 entries");
     const std::size_t colon = value.rfind(':');
     const std::string_view name = trim(value.substr(0, colon));
     if (name.size() > kMaxString) fail("a text holds at most 32767 bytes");
@@ -357,20 +368,28 @@ class Parser {
       for (std::int64_t n = 0; n < count; ++n) values.push_back(seriesValues<N>(values.size() + 1));
       return;
     }
-    if (values.size() >= static_cast<std::size_t>(kMaxCount)) fail("a list holds at most 32767 entries");
+    if (values.size() >= static_cast<std::size_t>(kMaxCount))
+      fail("a list holds at most 32767 entries");
     values.push_back(valueRow<N>(value));
   }
 
   bool addListEntry(CharacterRecord& r, std::string_view key, std::string_view value) {
     constexpr std::string_view kSeries = " series";
-    const bool series = key.size() > kSeries.size() && key.substr(key.size() - kSeries.size()) == kSeries;
+    const bool series =
+        key.size() > kSeries.size() && key.substr(key.size() - kSeries.size()) == kSeries;
     const std::string_view list = series ? trim(key.substr(0, key.size() - kSeries.size())) : key;
-    if (list == "list1") addNamed(r.list1Names, r.list1Values, list, series, value);
-    else if (list == "list2") addNamed(r.list2Names, r.list2Values, list, series, value);
-    else if (list == "list3") addNamed(r.list3Names, r.list3Values, list, series, value);
-    else if (list == "list4") addNamed(r.list4Names, r.list4Values, list, series, value);
-    else if (list == "list5") addUnnamed(r.list5Values, series, value);
-    else return false;
+    if (list == "list1")
+      addNamed(r.list1Names, r.list1Values, list, series, value);
+    else if (list == "list2")
+      addNamed(r.list2Names, r.list2Values, list, series, value);
+    else if (list == "list3")
+      addNamed(r.list3Names, r.list3Values, list, series, value);
+    else if (list == "list4")
+      addNamed(r.list4Names, r.list4Values, list, series, value);
+    else if (list == "list5")
+      addUnnamed(r.list5Values, series, value);
+    else
+      return false;
     return true;
   }
 
@@ -380,7 +399,8 @@ class Parser {
     const std::vector<std::string_view> parts = words(text);
     if (parts.size() > N) fail("at most " + std::to_string(N) + " values in an entry of this list");
     sheetfix::Words<N> row{};
-    for (std::size_t j = 0; j < parts.size(); ++j) row[j] = static_cast<std::int16_t>(number(parts[j], -32768, 32767));
+    for (std::size_t j = 0; j < parts.size(); ++j)
+      row[j] = static_cast<std::int16_t>(number(parts[j], -32768, 32767));
     return row;
   }
 
@@ -388,7 +408,8 @@ class Parser {
   template <std::size_t N>
   static sheetfix::Words<N> seriesValues(std::size_t n) {
     sheetfix::Words<N> row{};
-    for (std::size_t j = 0; j < N; ++j) row[j] = static_cast<std::int16_t>((100 * n + j + 1) % 32768);
+    for (std::size_t j = 0; j < N; ++j)
+      row[j] = static_cast<std::int16_t>((100 * n + j + 1) % 32768);
     return row;
   }
 

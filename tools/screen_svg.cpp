@@ -62,7 +62,8 @@ void appendBackgrounds(std::string& svg, const console::Screen& screen, int row)
   while (start <= console::kColumns) {
     const int background = backgroundOf(screen.at(row, start).attribute);
     int end = start;
-    while (end < console::kColumns && backgroundOf(screen.at(row, end + 1).attribute) == background) {
+    while (end < console::kColumns &&
+           backgroundOf(screen.at(row, end + 1).attribute) == background) {
       ++end;
     }
     appendRect(svg, "bg", (start - 1) * kCellWidth, y, (end - start + 1) * kCellWidth, kCellHeight,

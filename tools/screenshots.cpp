@@ -69,7 +69,8 @@ class InFolder {
 }  // namespace
 
 console::Screen pathtimeScreen() {
-  console::Console console("PATHTIME", std::make_unique<console::LineScript>(std::vector<std::string>{}),
+  console::Console console("PATHTIME",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
                            std::make_unique<ScreenKeeper>());
   console.setClock([] { return 43200.0f; });
   const int status = console.run([](console::Console& c) { pathtime::RunPathTime(c); });
@@ -83,7 +84,8 @@ console::Screen sheetfixScreen(const std::filesystem::path& folder) {
   const std::vector<std::uint8_t> bytes = sheetfix::writeCharacter(sampleCharacter());
   {
     std::ofstream file(folder / "HERO.vok", std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (!file) throw std::runtime_error("cannot write the sample character file");
   }
   auto keeper = std::make_unique<ScreenKeeper>();

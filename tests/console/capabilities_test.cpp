@@ -56,7 +56,8 @@ TEST(CapabilitiesTest, UnreadableEntriesFallBackToTheBuiltInProfile) {
       std::filesystem::temp_directory_path() / ("capabilities_test_" + std::to_string(getpid()));
   for (const char* letter : {"z", "7a"}) {
     std::filesystem::create_directories(folder / letter);
-    std::ofstream(folder / letter / "zz-damaged", std::ios::binary) << "\x1a\x01 not a compiled entry";
+    std::ofstream(folder / letter / "zz-damaged", std::ios::binary)
+        << "\x1a\x01 not a compiled entry";
   }
   const char* old = getenv("TERMINFO");
   const std::string saved = old != nullptr ? old : "";

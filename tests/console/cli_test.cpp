@@ -180,8 +180,8 @@ TEST(ProgramTextTest, RefusalNamesTheProgramAndPointsToHelp) {
 }
 
 TEST(ProgramTextTest, VersionIsNamePackageVersionThenCopyrightAndLicence) {
-  const Written run =
-      capture([](std::FILE* out, std::FILE* err) { return printVersion("demo", "4.5.6", out, err); });
+  const Written run = capture(
+      [](std::FILE* out, std::FILE* err) { return printVersion("demo", "4.5.6", out, err); });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "demo (sheetfix-pathtime) 4.5.6\n"
@@ -192,8 +192,8 @@ TEST(ProgramTextTest, VersionIsNamePackageVersionThenCopyrightAndLicence) {
 
 TEST(ProgramTextTest, UsageEndsWithExactlyOneLineEnd) {
   for (const std::string_view usage : {"Usage: demo", "Usage: demo\n", "a\n\nb\n"}) {
-    const Written run =
-        capture([usage](std::FILE* out, std::FILE* err) { return printUsage("demo", usage, out, err); });
+    const Written run = capture(
+        [usage](std::FILE* out, std::FILE* err) { return printUsage("demo", usage, out, err); });
     EXPECT_EQ(run.status, 0);
     std::string want(usage);
     if (want.back() != '\n') want += '\n';

@@ -21,12 +21,12 @@ TEST(ClockTest, ReadingIsTheNearestSingleOfSecondsSinceMidnight) {
       {12, 0, 0, 50, 43200.5f},
       {18, 12, 15, 99, 65535.98828125f},  // steps of 1/256 below 65536
       {18, 12, 16, 0, 65536.0f},
-      {18, 12, 16, 1, 65536.0078125f},    // steps of 1/128 from 65536 on
-      {23, 59, 59, 99, 86399.9921875f},   // nearest single of 86399.99
+      {18, 12, 16, 1, 65536.0078125f},   // steps of 1/128 from 65536 on
+      {23, 59, 59, 99, 86399.9921875f},  // nearest single of 86399.99
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hours << ":" << c.minutes << ":" << c.seconds << "."
-                                    << c.hundredths);
+    SCOPED_TRACE(testing::Message()
+                 << c.hours << ":" << c.minutes << ":" << c.seconds << "." << c.hundredths);
     EXPECT_EQ(clockValue(c.hours, c.minutes, c.seconds, c.hundredths), c.expected);
   }
 }

@@ -123,27 +123,86 @@ TEST(ConsoleLineEditTest, EchoFollowsTheEditorAndTheWritingRules) {
   const Case cases[] = {
       {"typed text echoes at the start", 3, 5, typed("HELLO"), {{3, at5 + "HELLO"}}, 3, 10, 0},
       {"backspace blanks the freed cell", 3, 5, typed("HELLO\b\b"), {{3, at5 + "HEL"}}, 3, 8, 0},
-      {"left keys move only the cursor", 3, 5,
-       typed("HELLO") + key(KeyKind::Left) + key(KeyKind::Left), {{3, at5 + "HELLO"}}, 3, 8, 0},
-      {"overwrite replaces under the cursor", 3, 5, typed("HELLO") + key(KeyKind::Home) + typed("J"),
-       {{3, at5 + "JELLO"}}, 3, 6, 0},
-      {"insert mode moves the rest right", 3, 5,
-       typed("HELLO") + key(KeyKind::Home) + key(KeyKind::Insert) + typed("J"),
-       {{3, at5 + "JHELLO"}}, 3, 6, 0},
-      {"escape blanks the whole echo", 3, 5, typed("HELLO") + key(KeyKind::Escape), {{3, ""}}, 3, 5,
+      {"left keys move only the cursor",
+       3,
+       5,
+       typed("HELLO") + key(KeyKind::Left) + key(KeyKind::Left),
+       {{3, at5 + "HELLO"}},
+       3,
+       8,
        0},
-      {"a long line wraps onto the next row", 5, 75, typed("ABCDEFGHIJ"),
-       {{5, at75 + "ABCDEF"}, {6, "GHIJ"}}, 6, 5, 0},
-      {"an echo that scrolls moves its start up", 24, 75, typed("ABCDEFGHIJ") + key(KeyKind::Home),
-       {{23, at75 + "ABCDEF"}, {24, "GHIJ"}}, 23, 75, 1},
-      {"shrinking after a scroll blanks the right cells", 24, 75, typed("ABCDEFGHIJ\b\b\b\b\b"),
-       {{23, at75 + "ABCDE"}, {24, ""}}, 23, 80, 1},
-      {"ending in column 80 of row 24 scrolls", 24, 71, typed("ABCDEFGHIJ"),
-       {{23, at71 + "ABCDEFGHIJ"}, {24, ""}}, 24, 1, 1},
-      {"deleting from there does not scroll again", 24, 71, typed("ABCDEFGHIJ\b"),
-       {{23, at71 + "ABCDEFGHI"}, {24, ""}}, 23, 80, 1},
-      {"an echo on row 25 wraps within the row", 25, 75, typed("ABCDEFGHIJ"),
-       {{25, "GHIJ" + std::string(70, ' ') + "ABCDEF"}, {24, ""}}, 25, 5, 0},
+      {"overwrite replaces under the cursor",
+       3,
+       5,
+       typed("HELLO") + key(KeyKind::Home) + typed("J"),
+       {{3, at5 + "JELLO"}},
+       3,
+       6,
+       0},
+      {"insert mode moves the rest right",
+       3,
+       5,
+       typed("HELLO") + key(KeyKind::Home) + key(KeyKind::Insert) + typed("J"),
+       {{3, at5 + "JHELLO"}},
+       3,
+       6,
+       0},
+      {"escape blanks the whole echo",
+       3,
+       5,
+       typed("HELLO") + key(KeyKind::Escape),
+       {{3, ""}},
+       3,
+       5,
+       0},
+      {"a long line wraps onto the next row",
+       5,
+       75,
+       typed("ABCDEFGHIJ"),
+       {{5, at75 + "ABCDEF"}, {6, "GHIJ"}},
+       6,
+       5,
+       0},
+      {"an echo that scrolls moves its start up",
+       24,
+       75,
+       typed("ABCDEFGHIJ") + key(KeyKind::Home),
+       {{23, at75 + "ABCDEF"}, {24, "GHIJ"}},
+       23,
+       75,
+       1},
+      {"shrinking after a scroll blanks the right cells",
+       24,
+       75,
+       typed("ABCDEFGHIJ\b\b\b\b\b"),
+       {{23, at75 + "ABCDE"}, {24, ""}},
+       23,
+       80,
+       1},
+      {"ending in column 80 of row 24 scrolls",
+       24,
+       71,
+       typed("ABCDEFGHIJ"),
+       {{23, at71 + "ABCDEFGHIJ"}, {24, ""}},
+       24,
+       1,
+       1},
+      {"deleting from there does not scroll again",
+       24,
+       71,
+       typed("ABCDEFGHIJ\b"),
+       {{23, at71 + "ABCDEFGHI"}, {24, ""}},
+       23,
+       80,
+       1},
+      {"an echo on row 25 wraps within the row",
+       25,
+       75,
+       typed("ABCDEFGHIJ"),
+       {{25, "GHIJ" + std::string(70, ' ') + "ABCDEF"}, {24, ""}},
+       25,
+       5,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,12 +258,18 @@ TEST(ConsoleInputItemTest, ItemsAreParsedAndBadLinesAskAgain) {
   };
   const Case cases[] = {
       {"blanks around a name are dropped", {"  HERO  "}, true, "HERO", "Name:  HERO\n"},
-      {"an unquoted comma asks again", {"A,B", "C"}, true, "C",
+      {"an unquoted comma asks again",
+       {"A,B", "C"},
+       true,
+       "C",
        "Name:A,B\n\nRedo from start\nName:C\n"},
       {"a quoted comma is kept", {"\"A,B\""}, true, "A,B", "Name:\"A,B\"\n"},
       {"the question mark follows the prompt", {"X"}, false, "X", "Name:? X\n"},
       {"an empty line is an empty item", {""}, true, "", "Name:\n"},
-      {"end of input after a bad line", {"A,B"}, true, std::nullopt,
+      {"end of input after a bad line",
+       {"A,B"},
+       true,
+       std::nullopt,
        "Name:A,B\n\nRedo from start\nName:\n"},
   };
   for (const Case& c : cases) {
@@ -232,8 +297,15 @@ TEST(ConsoleInputLineTest, PipedLinesComeBackAsTyped) {
       {"a tab expands to the next multiple of 8", "A\tB", "A       B"},
       {"a line longer than 255 is cut", std::string(300, 'x'), std::string(255, 'x')},
       {"an empty line is empty", "", ""},
-      {"UTF-8 text becomes screen codes", "a\xe2\x96\x88" "b", "a\xdb" "b"},
-      {"a character the screen lacks is skipped", "a\xe2\x82\xac" "b", "ab"},
+      {"UTF-8 text becomes screen codes",
+       "a\xe2\x96\x88"
+       "b",
+       "a\xdb"
+       "b"},
+      {"a character the screen lacks is skipped",
+       "a\xe2\x82\xac"
+       "b",
+       "ab"},
       {"editing keys in a pipe are taken literally or dropped", "ab\x7f\x1b[Dc", "abc"},
   };
   for (const Case& c : cases) {
@@ -320,7 +392,8 @@ TEST(ConsoleRunTest, EachEndingGivesItsStatusAndReport) {
     if (c.report[0] == '\0') {
       EXPECT_EQ(frame.find(" in module "), std::string::npos) << frame;
     } else {
-      EXPECT_TRUE(std::regex_search(frame, std::regex(std::string("\n") + c.report + "\n$"))) << frame;
+      EXPECT_TRUE(std::regex_search(frame, std::regex(std::string("\n") + c.report + "\n$")))
+          << frame;
     }
     EXPECT_EQ(frame.find("Hit any key"), std::string::npos);
     ASSERT_EQ(rig.output->frames.size(), 1u);
@@ -336,9 +409,13 @@ TEST(ConsoleRunTest, FileErrorKeepsTheScreenReportAndAddsOneClosingNote) {
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {"a folder in the file's place", [](Console&) { raiseFileError(EISDIR, "D.vok"); },
-       "Path/File access error", {"D.vok: Is a directory"}},
-      {"a missing folder", [](Console&) { raiseFileError(ENOENT, "no/HERO.vok"); }, "File not found",
+      {"a folder in the file's place",
+       [](Console&) { raiseFileError(EISDIR, "D.vok"); },
+       "Path/File access error",
+       {"D.vok: Is a directory"}},
+      {"a missing folder",
+       [](Console&) { raiseFileError(ENOENT, "no/HERO.vok"); },
+       "File not found",
        {"no/HERO.vok: No such file or directory"}},
       {"an error without a file", [](Console& c) { c.fatalError(kOverflow); }, "Overflow", {}},
   };
@@ -346,9 +423,9 @@ TEST(ConsoleRunTest, FileErrorKeepsTheScreenReportAndAddsOneClosingNote) {
     SCOPED_TRACE(c.name);
     auto rig = withLines({});
     EXPECT_EQ(rig.console->run(c.body), kExitFatal);
-    EXPECT_TRUE(std::regex_search(
-        textFrame(rig.console->screen()),
-        std::regex(std::string("^\n") + c.report + " in module TESTPROG at address [0-9A-F:]{9}\n$")))
+    EXPECT_TRUE(std::regex_search(textFrame(rig.console->screen()),
+                                  std::regex(std::string("^\n") + c.report +
+                                             " in module TESTPROG at address [0-9A-F:]{9}\n$")))
         << textFrame(rig.console->screen());
     EXPECT_EQ(rig.console->closingNotes(), c.notes);
   }
@@ -546,9 +623,9 @@ TEST(ConsoleTickTest, ATerminalsInterruptDuringLongOutputBreaksAtTheNextTick) {
 
 TEST(MemoryIoTest, TypedTextMapsControlBytesToKeys) {
   const std::vector<Key> expected = {
-      {KeyKind::Character, 'a'}, {KeyKind::Tab, 0},       {KeyKind::Backspace, 0},
-      {KeyKind::Backspace, 0},   {KeyKind::Escape, 0},    {KeyKind::CtrlC, 0},
-      {KeyKind::Enter, 0},       {KeyKind::Enter, 0},     {KeyKind::Character, 0xDB}};
+      {KeyKind::Character, 'a'}, {KeyKind::Tab, 0},    {KeyKind::Backspace, 0},
+      {KeyKind::Backspace, 0},   {KeyKind::Escape, 0}, {KeyKind::CtrlC, 0},
+      {KeyKind::Enter, 0},       {KeyKind::Enter, 0},  {KeyKind::Character, 0xDB}};
   EXPECT_EQ(KeyScript::typed("a\t\b\x7f\x1b\x03\r\n\xdb"), expected);
 }
 
@@ -562,7 +639,8 @@ TEST(MemoryIoTest, ScriptsRunOutIntoEndOfInput) {
   EXPECT_EQ(keys.read(-1, got), KeySource::Status::Ready);
   EXPECT_EQ(keys.read(0, got), KeySource::Status::Ready);
   EXPECT_EQ(keys.read(-1, got), KeySource::Status::Ended);
-  const std::vector<Arrival> expected = {Key{KeyKind::Character, 'x'}, Key{KeyKind::Character, 'y'}};
+  const std::vector<Arrival> expected = {Key{KeyKind::Character, 'x'},
+                                         Key{KeyKind::Character, 'y'}};
   EXPECT_EQ(got, expected);
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 using namespace test_support;
 
-
 std::string describe(const Value& value) {
   return std::visit(
       [](const auto& v) -> std::string {
@@ -42,29 +41,29 @@ struct NumericCase {
 
 void checkNumericCases(const std::vector<NumericCase>& cases) {
   for (const NumericCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.integerPositions << "." << c.decimalPlaces << " with "
-                                    << describe(c.value));
+    SCOPED_TRACE(testing::Message()
+                 << c.integerPositions << "." << c.decimalPlaces << " with " << describe(c.value));
     EXPECT_EQ(formatNumericField(c.integerPositions, c.decimalPlaces, c.value), c.expected);
   }
 }
 
 TEST(NumericFieldTest, PointFieldRoundsHalfUpAndMarksOverflow) {
   checkNumericCases({
-      {1, 3, 0.0625f, "0.063"},     // a dropped 5 rounds up, not to even
+      {1, 3, 0.0625f, "0.063"},  // a dropped 5 rounds up, not to even
       {1, 3, 0.03125f, "0.031"},
-      {1, 3, 9.9996f, "%10.000"},   // rounding adds an integer digit
+      {1, 3, 9.9996f, "%10.000"},  // rounding adds an integer digit
       {1, 3, std::int16_t{-5}, "%-5.000"},
       {1, 3, 0.05f, "0.050"},
-      {1, 3, -0.5f, "-.500"},       // the sign takes the only integer position
+      {1, 3, -0.5f, "-.500"},  // the sign takes the only integer position
       {1, 3, 0.9995f, "1.000"},
       {1, 3, 12.5f, "%12.500"},
       {1, 3, 0.0f, "0.000"},
       {1, 3, 3.14159f, "3.142"},
       {1, 3, std::int16_t{7}, "7.000"},
       {1, 3, 0.0004f, "0.000"},
-      {1, 3, -0.0004f, "0.000"},    // rounds to zero: no sign
-      {2, 3, -0.5f, "-0.500"},      // a free position takes the 0
-      {0, 3, 0.05f, ".050"},        // no integer positions at all
+      {1, 3, -0.0004f, "0.000"},  // rounds to zero: no sign
+      {2, 3, -0.5f, "-0.500"},    // a free position takes the 0
+      {0, 3, 0.05f, ".050"},      // no integer positions at all
       {0, 3, -0.5f, "%-.500"},
       {0, 1, 0.25f, ".3"},
   });
@@ -87,7 +86,7 @@ TEST(NumericFieldTest, IntegerFieldsPadOnTheLeft) {
       {5, 0, 0.3f, "    0"},
       {5, 0, 12.75f, "   13"},
       {5, 0, -0.4f, "    0"},
-      {2, 0, -2.5f, "-3"},            // half up on the magnitude
+      {2, 0, -2.5f, "-3"},  // half up on the magnitude
       {1, 0, 0.5f, "1"},
       {8, 0, std::int32_t{123456792}, "%123456792"},
       {8, 0, std::int32_t{12345679}, "12345679"},
@@ -110,8 +109,8 @@ TEST(NumericFieldTest, FarTooWideNumbersUseTheExponentialForm) {
   checkNumericCases({
       {5, 0, 1e20f, "%1.0000E+20"},
       {5, 0, -1e20f, "%-1.0000E+20"},
-      {1, 0, std::int32_t{99999}, "%99999"},      // four too wide: still fixed
-      {1, 0, std::int32_t{999999}, "%1E+06"},     // five too wide; carry bumps the exponent
+      {1, 0, std::int32_t{99999}, "%99999"},   // four too wide: still fixed
+      {1, 0, std::int32_t{999999}, "%1E+06"},  // five too wide; carry bumps the exponent
       {1, 0, std::int32_t{2147483647}, "%2E+09"},
       {3, 0, std::int32_t{123456789}, "%1.23E+08"},
       {1, 3, 123456.7f, "%1.235E+05"},
@@ -258,8 +257,7 @@ TEST_F(TemplateTest, EndOutputDropsTheTemplate) {
 TEST_F(TemplateTest, LongStringWrapsCharacterByCharacter) {
   screen.moveCursor(5, 70);
   print("&", {std::string_view("ABCDEFGHIJKLMNOPQRST")});
-  EXPECT_EQ(textFrame(screen),
-            "\n\n\n\n" + std::string(69, ' ') + "ABCDEFGHIJK\nLMNOPQRST\n");
+  EXPECT_EQ(textFrame(screen), "\n\n\n\n" + std::string(69, ' ') + "ABCDEFGHIJK\nLMNOPQRST\n");
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 10);
 }

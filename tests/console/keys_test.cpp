@@ -15,9 +15,9 @@ namespace console {
 
 // Readable failure messages.
 void PrintTo(const Key& key, std::ostream* os) {
-  static const char* const kNames[] = {"Character", "Enter",    "Backspace", "Delete",    "Left",
-                                       "Right",     "CtrlLeft", "CtrlRight", "Home",      "End",
-                                       "Insert",    "Tab",      "CtrlEnd",   "Escape",    "CtrlC",
+  static const char* const kNames[] = {"Character", "Enter",     "Backspace", "Delete", "Left",
+                                       "Right",     "CtrlLeft",  "CtrlRight", "Home",   "End",
+                                       "Insert",    "Tab",       "CtrlEnd",   "Escape", "CtrlC",
                                        "Suspend",   "Unmappable"};
   *os << kNames[static_cast<int>(key.kind)];
   if (key.kind == KeyKind::Character) *os << '(' << static_cast<int>(key.code) << ')';
@@ -30,7 +30,6 @@ using namespace test_support;
 using namespace std::string_view_literals;
 
 Key ch(unsigned char code) { return {KeyKind::Character, code}; }
-
 
 std::string bytesText(std::string_view bytes) {
   std::string text;
@@ -161,11 +160,15 @@ const std::vector<DecodeCase>& decodeCases() {
       {"\xc3\xa9", {ch(130)}},
       {"\xe2\x96\x88", {ch(219)}},
       {"\xc2\xb7", {ch(250)}},
-      {"a\xc3\xa9" "b", {ch('a'), ch(130), ch('b')}},
+      {"a\xc3\xa9"
+       "b",
+       {ch('a'), ch(130), ch('b')}},
       {"\xe2\x82\xac", {kUnmappable}},
       {"\xf0\x9f\x98\x80", {kUnmappable}},
       // Bad UTF-8 rings once per bad character and stores nothing.
-      {"\x80\x80\x80" "a", {kUnmappable, ch('a')}},
+      {"\x80\x80\x80"
+       "a",
+       {kUnmappable, ch('a')}},
       {"\x80", {kUnmappable}},
       {"\xc0\xaf", {kUnmappable}},
       {"\xc1\xbf", {kUnmappable}},
@@ -175,7 +178,9 @@ const std::vector<DecodeCase>& decodeCases() {
       {"\xf4\x90\x80\x80", {kUnmappable}},
       {"\xf5\x80\x80\x80", {kUnmappable}},
       {"\xff", {kUnmappable}},
-      {"\xc3" "a", {kUnmappable, ch('a')}},
+      {"\xc3"
+       "a",
+       {kUnmappable, ch('a')}},
       {"\xc3\xc3\xa9", {kUnmappable, ch(130)}},
       {"\xe2\x96\x1b[D", {kUnmappable, kLeft}},
       {"\xe2\x96", {kUnmappable}},
@@ -206,11 +211,21 @@ TEST(KeyDecoderTest, SequencesDecodeTheSameOneAfterAnother) {
 
 TEST(KeyDecoderTest, SequenceGivesItsKeyOnlyAtItsLastByte) {
   const DecodeCase cases[] = {
-      {"\x1b[D", {kLeft}},          {"\x1bOC", {kRight}},         {"\x1b[1;5D", {kCtrlLeft}},
-      {"\x1bO5D", {kCtrlLeft}},     {"\x1b[8^", {kCtrlEnd}},      {"\x1b[4;5~", {kCtrlEnd}},
-      {"\x1b[8$", {kEnd}},          {"\x1b[3~", {kDelete}},       {"\x1b[15~", {}},
-      {"\x1b[[A", {}},              {"\x1b[M!!!", {}},            {"\x1b[<0;10;20M", {}},
-      {"\xc3\xa9", {ch(130)}},      {"\xe2\x96\x88", {ch(219)}}, {"\xe2\x82\xac", {kUnmappable}},
+      {"\x1b[D", {kLeft}},
+      {"\x1bOC", {kRight}},
+      {"\x1b[1;5D", {kCtrlLeft}},
+      {"\x1bO5D", {kCtrlLeft}},
+      {"\x1b[8^", {kCtrlEnd}},
+      {"\x1b[4;5~", {kCtrlEnd}},
+      {"\x1b[8$", {kEnd}},
+      {"\x1b[3~", {kDelete}},
+      {"\x1b[15~", {}},
+      {"\x1b[[A", {}},
+      {"\x1b[M!!!", {}},
+      {"\x1b[<0;10;20M", {}},
+      {"\xc3\xa9", {ch(130)}},
+      {"\xe2\x96\x88", {ch(219)}},
+      {"\xe2\x82\xac", {kUnmappable}},
       {"\xf0\x9f\x98\x80", {kUnmappable}},
   };
   for (const DecodeCase& c : cases) {
@@ -264,18 +279,27 @@ TEST(KeyDecoderTest, TimingSeparatesALoneEscapeFromASequence) {
   const Case cases[] = {
       {"lone Esc waits before the timeout", {{0, "\x1b"}, {49, ""}}, {}, true},
       {"lone Esc is Escape at the timeout", {{0, "\x1b"}, {50, ""}}, {kEscape}, false},
-      {"lone Esc is Escape after a long wait", {{0, "\x1b"}, {49, ""}, {500, ""}}, {kEscape}, false},
+      {"lone Esc is Escape after a long wait",
+       {{0, "\x1b"}, {49, ""}, {500, ""}},
+       {kEscape},
+       false},
       {"sequence bytes in time make the key", {{0, "\x1b"}, {49, "[D"}}, {kLeft}, false},
       {"late bracket is typed text", {{0, "\x1b"}, {50, "[D"}}, {kEscape, ch('['), ch('D')}, false},
       {"late letter is typed text", {{0, "\x1b"}, {50, "x"}}, {kEscape, ch('x')}, false},
       {"letter in time is Alt", {{0, "\x1b"}, {10, "x"}}, {}, false},
       {"late Esc starts a new wait", {{0, "\x1b"}, {60, "\x1b"}}, {kEscape}, true},
       {"cut-off CSI is dropped at idle", {{0, "\x1b[1;5"}, {50, ""}, {0, "D"}}, {ch('D')}, false},
-      {"CSI before the timeout goes on", {{0, "\x1b[1;5"}, {40, ""}, {40, "D"}}, {kCtrlLeft}, false},
+      {"CSI before the timeout goes on",
+       {{0, "\x1b[1;5"}, {40, ""}, {40, "D"}},
+       {kCtrlLeft},
+       false},
       {"late final byte is typed text", {{0, "\x1b[1;5"}, {80, "D"}}, {ch('D')}, false},
       {"late SS3 byte is typed text", {{0, "\x1bO"}, {50, "d"}}, {ch('d')}, false},
       {"unfinished character rings at idle", {{0, "\xc3"}, {50, ""}}, {kUnmappable}, false},
-      {"unfinished character waits before it", {{0, "\xc3"}, {20, ""}, {20, "\xa9"}}, {ch(130)}, false},
+      {"unfinished character waits before it",
+       {{0, "\xc3"}, {20, ""}, {20, "\xa9"}},
+       {ch(130)},
+       false},
       {"idle with nothing pending does nothing", {{0, "ab"}, {50, ""}}, {ch('a'), ch('b')}, false},
       {"plain keys ignore the time", {{0, "a"}, {1000, "b"}}, {ch('a'), ch('b')}, false},
   };
@@ -305,11 +329,11 @@ TEST(KeyDecoderTest, PendingWhileASequenceOrCharacterIsIncomplete) {
     bool pending;
   };
   const Case cases[] = {
-      {"", false},           {"a", false},         {"\x1b", true},        {"\x1b[", true},
-      {"\x1b[1;", true},     {"\x1b[1;5D", false}, {"\x1bO", true},       {"\x1bO5", true},
-      {"\x1b[[", true},      {"\x1b[[A", false},   {"\x1b[M!", true},     {"\x1b[M!!!", false},
-      {"\xc3", true},        {"\xe2\x96", true},   {"\xc3\xa9", false},   {"\x80", false},
-      {"\x1b[15~", false},   {"\x1bx", false},     {"\x1b\x1b", true},    {"\xf0\x9f\x98", true},
+      {"", false},         {"a", false},         {"\x1b", true},      {"\x1b[", true},
+      {"\x1b[1;", true},   {"\x1b[1;5D", false}, {"\x1bO", true},     {"\x1bO5", true},
+      {"\x1b[[", true},    {"\x1b[[A", false},   {"\x1b[M!", true},   {"\x1b[M!!!", false},
+      {"\xc3", true},      {"\xe2\x96", true},   {"\xc3\xa9", false}, {"\x80", false},
+      {"\x1b[15~", false}, {"\x1bx", false},     {"\x1b\x1b", true},  {"\xf0\x9f\x98", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(bytesText(c.bytes));

@@ -31,7 +31,8 @@ struct Reading {
 Reading readAll(DescriptorLines& lines) {
   Reading reading;
   try {
-    while (std::optional<std::string> line = lines.readLine(kNoWake)) reading.lines.push_back(*line);
+    while (std::optional<std::string> line = lines.readLine(kNoWake))
+      reading.lines.push_back(*line);
     reading.end = "end";
   } catch (const Hangup&) {
     reading.end = "hangup";
@@ -53,7 +54,8 @@ class Pipe {
     ::close(fds_[0]);
   }
   void write(const std::string& text) {
-    if (::write(fds_[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    if (::write(fds_[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      std::abort();
   }
   void closeWriter() {
     if (fds_[1] >= 0) ::close(fds_[1]);
@@ -87,7 +89,8 @@ class PseudoTerminal {
   // Typed keys; the terminal's line discipline handles them before the
   // program reads anything.
   void type(const std::string& keys) {
-    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      std::abort();
   }
   void closeWindow() {
     if (master_ >= 0) ::close(master_);
@@ -127,10 +130,11 @@ TEST(DescriptorLines, PipedInputEndsAfterItsLastLineWhichNeedsNoLineEnd) {
 // nohup leaves standard input open for writing only; a descriptor closed
 // at start is held that way too. Neither is the end of the commands.
 TEST(DescriptorLines, AnInputThatCannotBeReadIsFatalNotItsEnd) {
-  const std::string expected = "fatal " + std::to_string(errorNumberFromErrno(EBADF)) +
-                               ": cannot read standard input: " +
-                               std::string(errorText(errorNumberFromErrno(EBADF)));
-  for (const DescriptorLines::Kind kind : {DescriptorLines::Kind::Stream, DescriptorLines::Kind::Terminal}) {
+  const std::string expected =
+      "fatal " + std::to_string(errorNumberFromErrno(EBADF)) +
+      ": cannot read standard input: " + std::string(errorText(errorNumberFromErrno(EBADF)));
+  for (const DescriptorLines::Kind kind :
+       {DescriptorLines::Kind::Stream, DescriptorLines::Kind::Terminal}) {
     SCOPED_TRACE(kind == DescriptorLines::Kind::Stream ? "stream" : "terminal");
     const int writeOnly = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(writeOnly, 0);
@@ -176,8 +180,9 @@ TEST(DescriptorLines, ATerminalsEndIsAHangupAndTextWithoutEnterIsNoLine) {
     if (c.closeWindow) terminal.closeWindow();
     const Reading reading = readAll(lines);
     // Only a line ended by Enter counts as one.
-    const std::vector<std::string> entered =
-        c.rest.find('\n') == std::string::npos ? std::vector<std::string>{} : std::vector<std::string>{"str 3"};
+    const std::vector<std::string> entered = c.rest.find('\n') == std::string::npos
+                                                 ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{"str 3"};
     EXPECT_EQ(reading.lines, entered);
     EXPECT_EQ(reading.end, "hangup");
   }

@@ -58,9 +58,10 @@ void expectShows(const VirtualTerminal& terminal, const Screen& screen, Terminal
       }
       if (!right && ++mismatches <= 5) {
         ADD_FAILURE() << "cell " << row << "," << column << " shows '" << shown.glyph << "' fg "
-                      << shown.foreground << " bg " << shown.background << (shown.bold ? " bold" : "")
-                      << (shown.blink ? " blink" : "") << "; screen has code " << static_cast<int>(cell.code)
-                      << " attribute " << static_cast<int>(cell.attribute);
+                      << shown.foreground << " bg " << shown.background
+                      << (shown.bold ? " bold" : "") << (shown.blink ? " blink" : "")
+                      << "; screen has code " << static_cast<int>(cell.code) << " attribute "
+                      << static_cast<int>(cell.attribute);
       }
     }
   }
@@ -75,10 +76,14 @@ void fillRandomly(Screen& screen, std::mt19937& random, int cells, bool fewColou
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int> few(0, 3);
   for (int i = 0; i < cells; ++i) {
-    const auto attribute = static_cast<std::uint8_t>(fewColours ? 0x07 + 0x10 * few(random) : byte(random));
+    const auto attribute =
+        static_cast<std::uint8_t>(fewColours ? 0x07 + 0x10 * few(random) : byte(random));
     // Blanks often, so erasures and the blank rules get their share.
     const int pick = byte(random);
-    const auto code = static_cast<std::uint8_t>(pick < 64 ? 32 : pick < 72 ? 0 : pick < 80 ? 255 : byte(random));
+    const auto code = static_cast<std::uint8_t>(pick < 64   ? 32
+                                                : pick < 72 ? 0
+                                                : pick < 80 ? 255
+                                                            : byte(random));
     screen.setCell(row(random), column(random), Cell{code, attribute});
   }
   screen.moveCursor(row(random), column(random));
@@ -99,7 +104,8 @@ struct Sequence {
 // The CSI sequences in `bytes`, in order.
 std::vector<Sequence> sequencesIn(const std::string& bytes) {
   std::vector<Sequence> found;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
+       i = bytes.find("\x1b[", i + 1)) {
     std::size_t end = i + 2;
     while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
     if (end < bytes.size()) found.push_back(Sequence{bytes.substr(i + 2, end - i - 2), bytes[end]});
@@ -108,8 +114,8 @@ std::vector<Sequence> sequencesIn(const std::string& bytes) {
 }
 
 // One frame rendered, fed to the terminal and checked.
-void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen& screen, TerminalSize size,
-                    const Capabilities& capabilities, bool utf8) {
+void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen& screen,
+                    TerminalSize size, const Capabilities& capabilities, bool utf8) {
   std::string out;
   renderer.render(screen, size, out);
   terminal.feed(out);
@@ -135,10 +141,10 @@ TEST(RendererTest, SgrMapsTextModeColoursByMeaning) {
     const char* expected;
   };
   const Case cases[] = {
-      {7, 0, "0;37;40"},      {1, 0, "0;34;40"},    {4, 0, "0;31;40"},  {6, 0, "0;33;40"},
-      {3, 5, "0;36;45"},      {0, 7, "0;30;47"},    {8, 0, "0;90;40"},  {9, 2, "0;94;42"},
-      {12, 3, "0;91;46"},     {14, 1, "0;93;44"},   {15, 4, "0;97;41"}, {30, 1, "0;5;93;44"},
-      {16, 6, "0;5;30;43"},   {14, 9, "0;93;44"},  // background 9 shows as 1
+      {7, 0, "0;37;40"},     {1, 0, "0;34;40"},  {4, 0, "0;31;40"},  {6, 0, "0;33;40"},
+      {3, 5, "0;36;45"},     {0, 7, "0;30;47"},  {8, 0, "0;90;40"},  {9, 2, "0;94;42"},
+      {12, 3, "0;91;46"},    {14, 1, "0;93;44"}, {15, 4, "0;97;41"}, {30, 1, "0;5;93;44"},
+      {16, 6, "0;5;30;43"},  {14, 9, "0;93;44"},  // background 9 shows as 1
       {31, 15, "0;5;97;47"},
   };
   for (const Case& c : cases) {
@@ -155,7 +161,8 @@ TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
     if (!profile.capabilities.cursorAddressing) continue;  // text frames, below
     for (bool utf8 : {true, false}) {
       for (unsigned seed = 1; seed <= 8; ++seed) {
-        SCOPED_TRACE(std::string(profile.name) + " seed " + std::to_string(seed) + (utf8 ? " utf8" : " ascii"));
+        SCOPED_TRACE(std::string(profile.name) + " seed " + std::to_string(seed) +
+                     (utf8 ? " utf8" : " ascii"));
         std::mt19937 random(seed);
         Screen screen;
         Renderer renderer(profile.capabilities, utf8);
@@ -176,7 +183,8 @@ TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
           if (frame % 5 == 4) {
             clearRandomly(screen, random);
           } else {
-            fillRandomly(screen, random, frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40), seed % 2 == 0);
+            fillRandomly(screen, random, frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40),
+                         seed % 2 == 0);
           }
           renderAndCheck(renderer, terminal, screen, size, profile.capabilities, utf8);
           if (::testing::Test::HasFailure()) return;
@@ -235,7 +243,8 @@ TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
            from = semi + 1, semi = params.find(';', from)) {
         const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
         ++parameters;
-        EXPECT_NE(std::find(allowed.begin(), allowed.end(), p), allowed.end()) << "SGR parameter " << p;
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), p), allowed.end())
+            << "SGR parameter " << p;
       }
     }
     EXPECT_GT(parameters, 10);
@@ -283,11 +292,11 @@ TEST(RendererTest, OneCharacterInTheLastColourCostsTheShortestMoveAndTheGlyph) {
       {12, 40, 'A', "\x1b[12;40HA"},
       {25, 79, 219, "\x1b[25;79H\xe2\x96\x88"},
       {1, 1, 250, "\x1b[H\xc2\xb7"},
-      {1, 8, 'z', "\x1b[dz"},      // same column: a row move
-      {3, 7, 'x', "\bx"},          // one to the left: a backspace
-      {3, 30, 'x', "\x1b[30Gx"},   // along the row: a column move
-      {3, 11, 'y', "   y"},        // three blanks rewritten are shorter than a move
-      {4, 1, 'w', "\r\nw"},        // the next row's start
+      {1, 8, 'z', "\x1b[dz"},     // same column: a row move
+      {3, 7, 'x', "\bx"},         // one to the left: a backspace
+      {3, 30, 'x', "\x1b[30Gx"},  // along the row: a column move
+      {3, 11, 'y', "   y"},       // three blanks rewritten are shorter than a move
+      {4, 1, 'w', "\r\nw"},       // the next row's start
       {5, 3, 'v', "\r\n\n  v"},
   };
   for (const Case& c : cases) {
@@ -326,12 +335,13 @@ TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
       {"xterm-256color", 14, 1, 30, 1, "\x1b[5m"},
       {"xterm-256color", 14, 1, 12, 4, "\x1b[91;41m"},
       {"xterm-256color", 7, 0, 30, 1, "\x1b[5;93;44m"},
-      {"xterm-256color", 30, 1, 7, 0, "\x1b[0;37;40m"},  // the reset is no longer than three changes
-      {"xterm", 7, 0, 14, 0, "\x1b[1;33m"},               // bright is bold
+      {"xterm-256color", 30, 1, 7, 0,
+       "\x1b[0;37;40m"},                     // the reset is no longer than three changes
+      {"xterm", 7, 0, 14, 0, "\x1b[1;33m"},  // bright is bold
       {"xterm", 14, 1, 6, 1, "\x1b[22m"},
       {"xterm", 15, 1, 11, 1, "\x1b[36m"},
       {"linux", 30, 1, 10, 1, "\x1b[25;32m"},
-      {"vt100", 30, 1, 14, 1, "\x1b[0m"},                 // no colours, no partial resets
+      {"vt100", 30, 1, 14, 1, "\x1b[0m"},  // no colours, no partial resets
       {"NO_COLOR", 14, 1, 30, 4, "\x1b[5m"},
   };
   for (const Case& c : cases) {
@@ -394,11 +404,12 @@ TEST(RendererTest, ErasuresOnlyWhereTheBackgroundComesAlong) {
   };
   const Case cases[] = {
       {"xterm-256color", "44m\x1b[2J", nullptr}, {"xterm-256color", "\x1b[K", nullptr},
-      {"xterm-256color", "\x1b[30X", nullptr},        {"tmux-256color", nullptr, "K"},
-      {"tmux-256color", nullptr, "X"},                {"linux", "\x1b[30X", nullptr},
+      {"xterm-256color", "\x1b[30X", nullptr},   {"tmux-256color", nullptr, "K"},
+      {"tmux-256color", nullptr, "X"},           {"linux", "\x1b[30X", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.profile) + " " + (c.mustHave != nullptr ? c.mustHave + 2 : c.mustNotHave));
+    SCOPED_TRACE(std::string(c.profile) + " " +
+                 (c.mustHave != nullptr ? c.mustHave + 2 : c.mustNotHave));
     Capabilities capabilities;
     for (const auto& profile : namedProfiles()) {
       if (std::string(profile.name) == c.profile) capabilities = profile.capabilities;
@@ -416,8 +427,10 @@ TEST(RendererTest, ErasuresOnlyWhereTheBackgroundComesAlong) {
     renderer.render(screen, TerminalSize{}, out);
     terminal.feed(out);
     // Row 3 cut short at column 10, row 4 blanked from 11 to 40.
-    for (int column = 10; column <= 70; ++column) screen.setCell(3, column, Cell{32, makeAttribute(7, 1)});
-    for (int column = 11; column <= 40; ++column) screen.setCell(4, column, Cell{32, makeAttribute(7, 1)});
+    for (int column = 10; column <= 70; ++column)
+      screen.setCell(3, column, Cell{32, makeAttribute(7, 1)});
+    for (int column = 11; column <= 40; ++column)
+      screen.setCell(4, column, Cell{32, makeAttribute(7, 1)});
     std::string change;
     renderer.render(screen, TerminalSize{}, change);
     terminal.feed(change);
@@ -428,7 +441,8 @@ TEST(RendererTest, ErasuresOnlyWhereTheBackgroundComesAlong) {
     }
     if (c.mustNotHave != nullptr) {
       for (const Sequence& sequence : sequencesIn(all)) {
-        EXPECT_NE(std::string(1, sequence.final), c.mustNotHave) << "sent ESC [" << sequence.params << sequence.final;
+        EXPECT_NE(std::string(1, sequence.final), c.mustNotHave)
+            << "sent ESC [" << sequence.params << sequence.final;
       }
     }
   }

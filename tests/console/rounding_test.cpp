@@ -65,10 +65,15 @@ TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBitsFatallyOrQuietly) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {32767.4, false, 32767}, {32767.5, true, 0},  // rounds to 32768
-      {-32768.5, false, -32768},                     // rounds to the even -32768
-      {-32768.6, true, 0},     {-32769.0, true, 0},  {1e10, true, 0},
-      {nan, true, 0},          {inf, true, 0},       {-inf, true, 0},
+      {32767.4, false, 32767},
+      {32767.5, true, 0},         // rounds to 32768
+      {-32768.5, false, -32768},  // rounds to the even -32768
+      {-32768.6, true, 0},
+      {-32769.0, true, 0},
+      {1e10, true, 0},
+      {nan, true, 0},
+      {inf, true, 0},
+      {-inf, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -122,8 +127,8 @@ TEST(FloorTest, GoesToTheIntegralValueBelow) {
     double x;
     double expected;
   };
-  const Case cases[] = {{2.7, 2.0},      {-2.3, -3.0}, {5.0, 5.0},     {-4.0, -4.0},
-                        {-0.0001, -1.0}, {0.0, 0.0},   {0.9999, 0.0},  {1e15 + 0.5, 1e15}};
+  const Case cases[] = {{2.7, 2.0},      {-2.3, -3.0}, {5.0, 5.0},    {-4.0, -4.0},
+                        {-0.0001, -1.0}, {0.0, 0.0},   {0.9999, 0.0}, {1e15 + 0.5, 1e15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(floorValue(c.x), c.expected);

@@ -15,7 +15,6 @@ namespace {
 
 using namespace test_support;
 
-
 int cellsWithAttribute(const Screen& screen, std::uint8_t attribute) {
   int count = 0;
   for (int row = 1; row <= kRows; ++row)
@@ -50,8 +49,8 @@ TEST(ScreenTest, ColourNumbersMakeTheAttributeByte) {
   };
   const Case cases[] = {
       {30, 1, 0x9E},  // blinking yellow on blue
-      {14, 1, 0x1E}, {7, 0, 0x07},  {0, 7, 0x70},  {15, 0, 0x0F}, {16, 0, 0x80},
-      {31, 7, 0xFF}, {7, 8, 0x07},  // a background of 8..15 shows as background - 8
+      {14, 1, 0x1E}, {7, 0, 0x07},  {0, 7, 0x70}, {15, 0, 0x0F},
+      {16, 0, 0x80}, {31, 7, 0xFF}, {7, 8, 0x07},  // a background of 8..15 shows as background - 8
       {1, 15, 0x71}, {8, 9, 0x18},
   };
   for (const Case& c : cases) {
@@ -73,8 +72,8 @@ TEST(ScreenTest, ColourOutOfRangeIsIllegalFunctionCallAndKeepsTheColours) {
   };
   const Case cases[] = {{32, 0}, {-1, 0}, {0, 16}, {0, -1}, {32, std::nullopt}, {std::nullopt, 16}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fg " << c.foreground.value_or(99) << " bg "
-                                    << c.background.value_or(99));
+    SCOPED_TRACE(testing::Message()
+                 << "fg " << c.foreground.value_or(99) << " bg " << c.background.value_or(99));
     Screen screen;
     screen.setColor(14, 1);
     EXPECT_EQ(fatalNumber([&] { screen.setColor(c.foreground, c.background); }),
@@ -261,13 +260,12 @@ TEST(ScreenTest, PrintTextMovesATextThatDoesNotFitToTheNextRow) {
     int endColumn;
   };
   const Case cases[] = {
-      {71, 10, 5, 71, 6, 1},    // exactly the room left: stays
-      {71, 11, 6, 1, 6, 12},    // one more than the room: next row first
-      {80, 1, 5, 80, 6, 1},     {80, 2, 6, 1, 6, 3},
-      {1, 80, 5, 1, 6, 1},      // a full row from column 1
-      {1, 85, 5, 1, 6, 6},      // longer than a row from column 1: wraps
-      {2, 85, 6, 1, 7, 6},      // longer than a row elsewhere: next row, then wraps
-      {40, 0, 5, 40, 5, 40},    // nothing to write
+      {71, 10, 5, 71, 6, 1},  // exactly the room left: stays
+      {71, 11, 6, 1, 6, 12},  // one more than the room: next row first
+      {80, 1, 5, 80, 6, 1},  {80, 2, 6, 1, 6, 3}, {1, 80, 5, 1, 6, 1},  // a full row from column 1
+      {1, 85, 5, 1, 6, 6},    // longer than a row from column 1: wraps
+      {2, 85, 6, 1, 7, 6},    // longer than a row elsewhere: next row, then wraps
+      {40, 0, 5, 40, 5, 40},  // nothing to write
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "column " << c.startColumn << " length " << c.length);
@@ -305,19 +303,16 @@ TEST(ScreenTest, TabToColumnWritesBlanksUpToTheTarget) {
   struct Case {
     int startColumn;
     int n;
-    int blanks;       // blanks written in the current attribute
-    int rowsDown;     // line ends written
+    int blanks;    // blanks written in the current attribute
+    int rowsDown;  // line ends written
     int endColumn;
   };
   const Case cases[] = {
       {30, 28, 27, 1, 28},  // right of the target: line end, then 27 blanks
-      {1, 28, 27, 0, 28},   {20, 28, 8, 0, 28},
-      {28, 28, 0, 0, 28},   // already there: nothing
-      {1, 0, 0, 0, 1},      // below 1 counts as 1
-      {1, -7, 0, 0, 1},     {5, 0, 0, 1, 1},
-      {1, 81, 0, 0, 1},     // 81 wraps to column 1
-      {1, 100, 19, 0, 20},  {1, 80, 79, 0, 80},
-      {80, 1, 0, 1, 1},
+      {1, 28, 27, 0, 28},  {20, 28, 8, 0, 28}, {28, 28, 0, 0, 28},  // already there: nothing
+      {1, 0, 0, 0, 1},                                              // below 1 counts as 1
+      {1, -7, 0, 0, 1},    {5, 0, 0, 1, 1},    {1, 81, 0, 0, 1},    // 81 wraps to column 1
+      {1, 100, 19, 0, 20}, {1, 80, 79, 0, 80}, {80, 1, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "column " << c.startColumn << " tab " << c.n);

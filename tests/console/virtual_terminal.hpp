@@ -31,7 +31,8 @@ class VirtualTerminal {
     bool blink = false;
   };
 
-  VirtualTerminal(int rows, int columns, Capabilities capabilities = {}) : capabilities_(capabilities) {
+  VirtualTerminal(int rows, int columns, Capabilities capabilities = {})
+      : capabilities_(capabilities) {
     resize(rows, columns);
   }
 
@@ -95,11 +96,14 @@ class VirtualTerminal {
   bool cursorShown() const { return cursorShown_; }
 
  private:
-  Shown& cell(int row, int column) { return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
+  Shown& cell(int row, int column) {
+    return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
 
   void glyph(const std::string& text) {
     if (cursorRow_ < 1 || cursorRow_ > rows_ || cursorColumn_ < 1 || cursorColumn_ > columns_) {
-      ADD_FAILURE() << "glyph written outside the terminal at " << cursorRow_ << "," << cursorColumn_;
+      ADD_FAILURE() << "glyph written outside the terminal at " << cursorRow_ << ","
+                    << cursorColumn_;
       return;
     }
     cell(cursorRow_, cursorColumn_) = Shown{text, foreground_, background_, bold_, blink_};
@@ -109,7 +113,8 @@ class VirtualTerminal {
 
   void erase(int row, int from, int to) {
     const Shown blank{" ", -1, capabilities_.backColourErase ? background_ : -1, false, false};
-    for (int column = std::max(from, 1); column <= std::min(to, columns_); ++column) cell(row, column) = blank;
+    for (int column = std::max(from, 1); column <= std::min(to, columns_); ++column)
+      cell(row, column) = blank;
   }
 
   void require(bool listed, const std::string& what) {
@@ -267,8 +272,12 @@ inline std::vector<NamedProfile> namedProfiles() {
   dumb.bold = dumb.blink = dumb.partialResets = dumb.backColourErase = false;
   dumb.eraseCharacters = dumb.eraseLine = dumb.eraseDisplay = false;
   dumb.columnAddress = dumb.rowAddress = dumb.relativeMoves = dumb.backspace = false;
-  return {{"xterm-256color", xterm256}, {"xterm", xterm},  {"tmux-256color", tmux},
-          {"linux", linuxConsole},           {"vt100", vt100}, {"dumb", dumb},
+  return {{"xterm-256color", xterm256},
+          {"xterm", xterm},
+          {"tmux-256color", tmux},
+          {"linux", linuxConsole},
+          {"vt100", vt100},
+          {"dumb", dumb},
           {"NO_COLOR", withoutColours(xterm256)}};
 }
 

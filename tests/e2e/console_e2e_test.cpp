@@ -41,7 +41,8 @@ void expectRestored(TmuxSession& session) {
 
 std::size_t countOf(const std::string& text, const std::string& needle) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
   return count;
 }
 
@@ -58,16 +59,21 @@ TEST(ConsoleE2eTest, ProbeScreenShowsGlyphsColoursAndCursor) {
     bool blink;
   };
   const Expected cells[] = {
-      {1, 1, " ", 7, 1, false},   // cleared in white on blue
+      {1, 1, " ", 7, 1, false},    // cleared in white on blue
       {2, 10, "T", 14, 1, false},  // yellow on blue
-      {3, 1, "S", 15, 1, false},   {3, 7, "2", 15, 1, false},  {3, 17, "7", 15, 1, false},
+      {3, 1, "S", 15, 1, false},
+      {3, 7, "2", 15, 1, false},
+      {3, 17, "7", 15, 1, false},
       {5, 1, "\u2588", 10, 0, false},  // full block
       {5, 2, "\u00b7", 8, 0, false},   // middle dot in dark grey
-      {5, 3, "\u263a", 12, 2, false},  {5, 4, "\u2665", 12, 2, false}, {5, 5, "\u2190", 12, 2, false},
-      {5, 6, "B", 14, 1, true},        // blinking yellow on blue (30 on 1)
+      {5, 3, "\u263a", 12, 2, false},
+      {5, 4, "\u2665", 12, 2, false},
+      {5, 5, "\u2190", 12, 2, false},
+      {5, 6, "B", 14, 1, true},  // blinking yellow on blue (30 on 1)
       {5, 7, "c", 3, 4, false},
       {10, 5, "T", 11, 1, false},  // the prompt, light cyan on blue
-      {10, 15, " ", 11, 1, false}, {25, 1, "b", 7, 0, false},
+      {10, 15, " ", 11, 1, false},
+      {25, 1, "b", 7, 0, false},
   };
   for (const Expected& e : cells) {
     SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.column));
@@ -103,9 +109,13 @@ TEST(ConsoleE2eTest, LineEditingKeyByKeyReturnsTheEditedText) {
        "ab"},
       {"escape clears the line", {{'t', "abc"}, {'p', "Escape"}, {'w', ""}, {'t', "xyz"}}, "xyz"},
       {"delete under the cursor", {{'t', "abc"}, {'p', "Home"}, {'p', "DC"}}, "bc"},
-      {"ctrl+left to the previous word", {{'t', "one two"}, {'p', "C-Left"}, {'t', "X"}}, "one Xwo"},
+      {"ctrl+left to the previous word",
+       {{'t', "one two"}, {'p', "C-Left"}, {'t', "X"}},
+       "one Xwo"},
       {"home and end", {{'t', "abc"}, {'p', "Home"}, {'t', "Z"}, {'p', "End"}, {'t', "!"}}, "Zbc!"},
-      {"a move ends insert mode", {{'t', "abc"}, {'p', "Home"}, {'p', "IC"}, {'p', "Right"}, {'t', "1"}}, "a1c"},
+      {"a move ends insert mode",
+       {{'t', "abc"}, {'p', "Home"}, {'p', "IC"}, {'p', "Right"}, {'t', "1"}},
+       "a1c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,11 +126,13 @@ TEST(ConsoleE2eTest, LineEditingKeyByKeyReturnsTheEditedText) {
       if (step.op == 'p') session.press(step.text);
       if (step.op == 'w') {
         const std::string expected = std::string(kPromptRow) + (*step.text ? " " : "") + step.text;
-        ASSERT_TRUE(session.waitFor([&] { return session.row(10) == expected; })) << session.screenText();
+        ASSERT_TRUE(session.waitFor([&] { return session.row(10) == expected; }))
+            << session.screenText();
       }
     }
     session.press("Enter");
-    EXPECT_TRUE(session.waitForText(std::string("You typed: [") + c.expected + "]")) << session.screenText();
+    EXPECT_TRUE(session.waitForText(std::string("You typed: [") + c.expected + "]"))
+        << session.screenText();
     EXPECT_EQ(session.waitForExit(), 0);
   }
 }
@@ -167,7 +179,8 @@ TEST(ConsoleE2eTest, FatalErrorReportsAndWaitsForAKey) {
   TmuxSession session(probe("fatal"));
   ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
   const std::string text = session.screenText();
-  EXPECT_NE(text.find("Illegal function call in module TERMPROBE at address "), std::string::npos) << text;
+  EXPECT_NE(text.find("Illegal function call in module TERMPROBE at address "), std::string::npos)
+      << text;
   EXPECT_EQ(pressUntilExit(session), 2);
   expectRestored(session);
 }
@@ -253,7 +266,8 @@ TEST(ConsoleE2eTest, CtrlZSuspendsAndAContinueRepaints) {
   const std::optional<int> pid = session.pidOf("termprobe");
   ASSERT_TRUE(pid.has_value());
   session.press("C-z");
-  ASSERT_TRUE(session.waitFor([&] { return session.processState(*pid) == 'T'; })) << session.screenText();
+  ASSERT_TRUE(session.waitFor([&] { return session.processState(*pid) == 'T'; }))
+      << session.screenText();
 
   // While stopped the terminal is back in the shell's modes.
   int status = 0;
@@ -265,8 +279,9 @@ TEST(ConsoleE2eTest, CtrlZSuspendsAndAContinueRepaints) {
   ASSERT_TRUE(session.waitForText("JUNK"));
 
   kill(*pid, SIGCONT);
-  ASSERT_TRUE(session.waitFor([&] { return session.screenText().find("JUNK") == std::string::npos; }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitFor([&] {
+    return session.screenText().find("JUNK") == std::string::npos;
+  })) << session.screenText();
   EXPECT_EQ(session.row(2), "         TERMPROBE screen");
   EXPECT_EQ(session.row(10), "    Type here: ab");
   EXPECT_EQ(session.cell(5, 6).blink, true);
@@ -384,13 +399,22 @@ TEST(ConsoleE2eTest, PipedRunWritesPlainTextFramesWithFormFeedSeparators) {
   };
   const std::string termprobe = "env -u LC_ALL LANG=C.UTF-8 " + e2e::binPath("termprobe");
   const Case cases[] = {
-      {"one line", "printf 'hello\\n' | " + termprobe, {"    Type here:\n", "You typed: [hello]\n"}, 0},
+      {"one line",
+       "printf 'hello\\n' | " + termprobe,
+       {"    Type here:\n", "You typed: [hello]\n"},
+       0},
       {"last line without LF, CR LF ends",
        "printf 'a\\r\\nb' | " + termprobe + " lines",
        {"Line:\n", "Got: [a]\n", "Got: [b]\n", "End of input"},
        0},
-      {"no input at all", termprobe + " < /dev/null", {"    Type here:\n", "You typed: [<end>]\n"}, 0},
-      {"fatal report does not wait", termprobe + " fatal < /dev/null", {"Illegal function call in module TERMPROBE"}, 2},
+      {"no input at all",
+       termprobe + " < /dev/null",
+       {"    Type here:\n", "You typed: [<end>]\n"},
+       0},
+      {"fatal report does not wait",
+       termprobe + " fatal < /dev/null",
+       {"Illegal function call in module TERMPROBE"},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +432,8 @@ TEST(ConsoleE2eTest, PipedRunWritesPlainTextFramesWithFormFeedSeparators) {
     frames.push_back(out.substr(start));
     ASSERT_EQ(frames.size(), c.frameNeedles.size()) << out;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      EXPECT_NE(frames[i].find(c.frameNeedles[i]), std::string::npos) << "frame " << i << ":\n" << frames[i];
+      EXPECT_NE(frames[i].find(c.frameNeedles[i]), std::string::npos) << "frame " << i << ":\n"
+                                                                      << frames[i];
       // Rows end without trailing blanks, and the frame is the screen's rows 1.. only.
       EXPECT_EQ(frames[i].find(" \n"), std::string::npos);
       EXPECT_LE(countOf(frames[i], "\n"), 25u);
@@ -419,7 +444,8 @@ TEST(ConsoleE2eTest, PipedRunWritesPlainTextFramesWithFormFeedSeparators) {
 
 TEST(ConsoleE2eTest, NonUtf8LocaleGetsAsciiStandIns) {
   int status = -1;
-  const std::string out = e2e::runShell("printf 'x\\n' | env -u LC_ALL LANG=C " + e2e::binPath("termprobe"), &status);
+  const std::string out =
+      e2e::runShell("printf 'x\\n' | env -u LC_ALL LANG=C " + e2e::binPath("termprobe"), &status);
   EXPECT_EQ(status, 0);
   for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << out;
   EXPECT_NE(out.find("#."), std::string::npos) << out;
@@ -439,7 +465,8 @@ TEST(ConsoleE2eTest, NonUtf8LocaleGetsAsciiStandIns) {
 TEST(ConsoleE2eTest, HarnessDecodesStyledCaptureByMeaning) {
   // The decoder behind cell(): colours carry across rows, 90-97 and
   // 38;5;n are bright, defaults are 7 on 0.
-  const auto rows = e2e::parseStyledText("\x1b[31m\x1b[44mA\x1b[5;93mB\n\x1b[38;5;9mC\x1b[0m\x1b[39m\x1b[49mD");
+  const auto rows =
+      e2e::parseStyledText("\x1b[31m\x1b[44mA\x1b[5;93mB\n\x1b[38;5;9mC\x1b[0m\x1b[39m\x1b[49mD");
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[0].size(), 2u);
   ASSERT_EQ(rows[1].size(), 2u);

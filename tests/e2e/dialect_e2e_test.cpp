@@ -49,7 +49,8 @@ std::string withoutSequences(const std::string& bytes) {
 
 // Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
 PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
-                        const std::vector<std::pair<std::string, std::string>>& env, const std::vector<Step>& steps) {
+                                      const std::vector<std::pair<std::string, std::string>>& env,
+                                      const std::vector<Step>& steps) {
   PseudoTerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
@@ -78,7 +79,8 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
   // Reads until `text` has shown (or, empty, until the terminal closes).
   auto readUntil = [&](const std::string& text) {
     for (;;) {
-      if (!text.empty() && withoutSequences(run.output).find(text) != std::string::npos) return true;
+      if (!text.empty() && withoutSequences(run.output).find(text) != std::string::npos)
+        return true;
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) return false;
       char buffer[4096];
@@ -90,7 +92,9 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
   bool ok = true;
   for (const Step& step : steps) {
     ok = ok && readUntil(step.waitFor);
-    if (ok && write(master, step.keys.data(), step.keys.size()) != static_cast<ssize_t>(step.keys.size())) ok = false;
+    if (ok &&
+        write(master, step.keys.data(), step.keys.size()) != static_cast<ssize_t>(step.keys.size()))
+      ok = false;
   }
   ok = ok && readUntil("");
   if (!ok) kill(child, SIGKILL);
@@ -105,7 +109,8 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
 // The SGR parameters sent, in order.
 std::vector<int> sgrParameters(const std::string& bytes) {
   std::vector<int> found;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
+       i = bytes.find("\x1b[", i + 1)) {
     std::size_t end = i + 2;
     while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
     if (end >= bytes.size() || bytes[end] != 'm') continue;
@@ -124,8 +129,9 @@ class DialectEndToEnd : public ::testing::Test {
     std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok",
                                std::filesystem::path(folder_.path()) / "HERO.vok");
     // Name, one edit, the empty line that saves.
-    return runInPseudoTerminal(e2e::binPath("sheetfix"), folder_.path(), env,
-                               {{"(.vok assumed):", "HERO\r"}, {"Simply hitting Enter", "str 12\r\r"}});
+    return runInPseudoTerminal(
+        e2e::binPath("sheetfix"), folder_.path(), env,
+        {{"(.vok assumed):", "HERO\r"}, {"Simply hitting Enter", "str 12\r\r"}});
   }
 
   sheetfix::testing::TempFolder folder_;
@@ -147,9 +153,9 @@ TEST_F(DialectEndToEnd, EachDialectSendsOnlyItsOwnColours) {
     int highest;
   };
   const Case cases[] = {
-      {"xterm-256color", nullptr, 30, 97},   {"xterm", nullptr, 30, 47},
-      {"linux", nullptr, 30, 47},            {"no-such-terminal", nullptr, 30, 47},
-      {"xterm-256color", "1", 0, -1},        {"vt100", nullptr, 0, -1},
+      {"xterm-256color", nullptr, 30, 97}, {"xterm", nullptr, 30, 47},
+      {"linux", nullptr, 30, 47},          {"no-such-terminal", nullptr, 30, 47},
+      {"xterm-256color", "1", 0, -1},      {"vt100", nullptr, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.noColour != nullptr ? " NO_COLOR" : ""));

@@ -220,7 +220,8 @@ class HangupTest : public ::testing::Test {
  protected:
   void SetUp() override { writeBytes(folder_ / "HERO.vok", original_); }
 
-  std::unique_ptr<PtySession> start(const std::vector<int>& ignored = {}, const char* term = nullptr) {
+  std::unique_ptr<PtySession> start(const std::vector<int>& ignored = {},
+                                    const char* term = nullptr) {
     auto session = std::make_unique<PtySession>(e2e::binPath("sheetfix"), folder_.path(),
                                                 reports_.path(), ignored, term);
     EXPECT_TRUE(session->waitForOutput("Enter filename to alter (.vok assumed):"))

@@ -31,9 +31,10 @@ Character hero() {
   c.seed = 3;
   c.table10x3BColumn3Zero = true;
   const std::pair<int, int> stats[] = {
-      {fixture::kStrAt, 12}, {fixture::kDexAt, 7},    {fixture::kConAt, 15},  {fixture::kRRAt, 3},
-      {fixture::kMRAt, 4},   {fixture::kIntAt, 1000}, {fixture::kHitmaxAt, 40}, {fixture::kHitsAt, 38},
-      {fixture::kPmutAt, 0}, {fixture::kMmutAt, 13},
+      {fixture::kStrAt, 12},    {fixture::kDexAt, 7},   {fixture::kConAt, 15},
+      {fixture::kRRAt, 3},      {fixture::kMRAt, 4},    {fixture::kIntAt, 1000},
+      {fixture::kHitmaxAt, 40}, {fixture::kHitsAt, 38}, {fixture::kPmutAt, 0},
+      {fixture::kMmutAt, 13},
   };
   for (const auto& [offset, value] : stats) c.scalarBytes[offset] = fixture::le16(value);
   c.scalarBytes[fixture::kExperienceAt] = fixture::le32(123456);
@@ -46,7 +47,8 @@ class SheetfixEndToEnd : public ::testing::Test {
  protected:
   std::unique_ptr<e2e::TmuxSession> start() {
     auto session = startWith("");
-    EXPECT_TRUE(session->waitForText("Enter filename to alter (.vok assumed):")) << session->screenText();
+    EXPECT_TRUE(session->waitForText("Enter filename to alter (.vok assumed):"))
+        << session->screenText();
     return session;
   }
   // `arguments` follow the program's name in the shell's command line.
@@ -61,7 +63,8 @@ class SheetfixEndToEnd : public ::testing::Test {
   sheetfix::testing::TempFolder folder_;
 };
 
-void expectColours(e2e::TmuxSession& session, int row, int column, int fg, int bg, bool blink = false) {
+void expectColours(e2e::TmuxSession& session, int row, int column, int fg, int bg,
+                   bool blink = false) {
   const e2e::Cell cell = session.cell(row, column);
   EXPECT_EQ(cell.bg, bg) << row << "," << column;
   // A blank shows its background only; the renderer leaves its foreground be.
@@ -118,8 +121,10 @@ TEST_F(SheetfixEndToEnd, SheetEditsByKeysAndTheSave) {
   EXPECT_EQ(session->row(3), "         Hitmax:   40       Hits:   38       Experience:  123456");
   EXPECT_EQ(session->row(4), "         Pmut: 0      Mmut:13");
   EXPECT_EQ(session->row(5), "         Enter stat followed by value (4 characters are sufficient)");
-  EXPECT_EQ(session->row(12), "1. Electrical Generation   14. Heightened Speed     1. Military Genius");
-  EXPECT_EQ(session->row(24), "13. Poison Claws                                    13. Psychokinesis");
+  EXPECT_EQ(session->row(12),
+            "1. Electrical Generation   14. Heightened Speed     1. Military Genius");
+  EXPECT_EQ(session->row(24),
+            "13. Poison Claws                                    13. Psychokinesis");
   expectColours(*session, 1, 10, 11, 1);
   expectColours(*session, 4, 29, 11, 1);
   expectColours(*session, 5, 10, 13, 1);
@@ -189,7 +194,8 @@ TEST_F(SheetfixEndToEnd, PipedRunEditsTheFile) {
   writeBytes(path("HERO.vok"), fixture::build(hero()).bytes);
   int status = -1;
   const std::string output = e2e::runShell(
-      "cd '" + folder_.path() + "' && printf 'HERO\\ndex 25\\n\\n' | " + e2e::binPath("sheetfix"), &status);
+      "cd '" + folder_.path() + "' && printf 'HERO\\ndex 25\\n\\n' | " + e2e::binPath("sheetfix"),
+      &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Str: 12   Dex: 25"), std::string::npos) << output;
   EXPECT_NE(output.find("Saving HERO.vok"), std::string::npos) << output;
@@ -252,7 +258,8 @@ TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) 
   const std::string sheetfix = e2e::binPath("sheetfix");
   writeBytes(path("HERO.vok"), original);
   int status = -1;
-  const std::string typed = e2e::runShell(cd + "printf 'HERO\\ndex 25\\n\\n' | " + sheetfix, &status);
+  const std::string typed =
+      e2e::runShell(cd + "printf 'HERO\\ndex 25\\n\\n' | " + sheetfix, &status);
   ASSERT_EQ(status, 0) << typed;
   const Bytes saved = readBytes(path("HERO.vok"));
   for (const std::string given : {"HERO", "HERO.vok"}) {
@@ -289,7 +296,8 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
       {"a full device", " >/dev/full", "sheetfix: cannot write to standard output: Disk full\n"},
       {"a full device, name given", " HERO >/dev/full",
        "sheetfix: cannot write to standard output: Disk full\n"},
-      {"output closed", " >&-", "sheetfix: cannot write to standard output: Path/File access error\n"},
+      {"output closed", " >&-",
+       "sheetfix: cannot write to standard output: Path/File access error\n"},
       {"output closed, name given", " HERO >&-",
        "sheetfix: cannot write to standard output: Path/File access error\n"},
   };
@@ -327,8 +335,10 @@ TEST_F(SheetfixEndToEnd, UnreadableInputIsFatalAndTouchesNoFile) {
     SCOPED_TRACE(c.name);
     writeBytes(path("HERO.vok"), original);
     int status = -1;
-    const std::string error = e2e::runShell(
-        "cd '" + folder_.path() + "' && " + e2e::binPath("sheetfix") + c.arguments + " 2>&1 >/dev/null", &status);
+    const std::string error =
+        e2e::runShell("cd '" + folder_.path() + "' && " + e2e::binPath("sheetfix") + c.arguments +
+                          " 2>&1 >/dev/null",
+                      &status);
     EXPECT_EQ(status, 2) << error;
     EXPECT_EQ(error, "sheetfix: cannot read standard input: Path/File access error\n");
     EXPECT_EQ(readBytes(path("HERO.vok")), original);
@@ -347,9 +357,10 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
   for (const std::string& name : sheetfix::testing::entries(folder)) {
     const std::string path = folder + "/" + name;
     ::stat(path.c_str(), &st);
-    std::string entry = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
-                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                        " " + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    std::string entry =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
+        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+        std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
     if (S_ISREG(st.st_mode)) {
       const Bytes bytes = readBytes(path);
       entry += " " + std::string(bytes.begin(), bytes.end());
@@ -381,7 +392,8 @@ TEST_F(SheetfixEndToEnd, PrintWritesTheRecordAsJsonAndTouchesNoFile) {
   int status = -1;
   for (const char* name : {"HERO", "VETERAN.vok", "BIGLISTS", "CUT"}) {
     SCOPED_TRACE(name);
-    const std::string out = e2e::runShell(cd + sheetfix + " --print " + name + " </dev/null", &status);
+    const std::string out =
+        e2e::runShell(cd + sheetfix + " --print " + name + " </dev/null", &status);
     EXPECT_EQ(status, 0);
     try {
       const test_support::Json json = test_support::parseJson(out);

@@ -211,7 +211,8 @@ std::vector<std::vector<Cell>> parseStyledText(std::string_view text) {
         i += 2;
       }
     } else {
-      const std::size_t length = std::min(utf8Length(static_cast<unsigned char>(c)), text.size() - i);
+      const std::size_t length =
+          std::min(utf8Length(static_cast<unsigned char>(c)), text.size() - i);
       Cell cell = state;
       cell.glyph = std::string(text.substr(i, length));
       rows.back().push_back(cell);
@@ -222,7 +223,9 @@ std::vector<std::vector<Cell>> parseStyledText(std::string_view text) {
   return rows;
 }
 
-std::string binPath(std::string_view name) { return std::string(SPT_BIN_DIR) + "/" + std::string(name); }
+std::string binPath(std::string_view name) {
+  return std::string(SPT_BIN_DIR) + "/" + std::string(name);
+}
 
 std::string runShell(const std::string& command, int* status) {
   return runCapture({"sh", "-c", command}, status);
@@ -254,8 +257,8 @@ TmuxSession::TmuxSession(const Options& options) : columns_(options.columns), ro
   script += "rc=$?\n";
   script += "stty -g > " + shellQuote(dir_ + "/stty.after") + " 2>/dev/null\n";
   script += "stty -a > " + shellQuote(dir_ + "/stty.after.txt") + " 2>/dev/null\n";
-  script += "echo \"$rc\" > " + shellQuote(dir_ + "/rc.tmp") + " && mv " + shellQuote(dir_ + "/rc.tmp") +
-            " " + shellQuote(dir_ + "/rc") + "\n";
+  script += "echo \"$rc\" > " + shellQuote(dir_ + "/rc.tmp") + " && mv " +
+            shellQuote(dir_ + "/rc.tmp") + " " + shellQuote(dir_ + "/rc") + "\n";
   // Keep the last screen still: no echo of keys sent after the end.
   script += "stty -echo -icanon 2>/dev/null\n";
   script += "while :; do sleep 3600; done\n";
@@ -263,10 +266,11 @@ TmuxSession::TmuxSession(const Options& options) : columns_(options.columns), ro
 
   // The outer shell has job control, so the command's process group has a
   // parent in another group of the session: a stop signal really stops it.
-  const std::string outer = "sh -c " + shellQuote("set -m; sh " + shellQuote(dir_ + "/run.sh") + "; exit $?");
+  const std::string outer =
+      "sh -c " + shellQuote("set -m; sh " + shellQuote(dir_ + "/run.sh") + "; exit $?");
   int status = 0;
-  runCapture({"tmux", "-S", socket_, "-f", dir_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x",
-              std::to_string(columns_), "-y", std::to_string(rows_), outer},
+  runCapture({"tmux", "-S", socket_, "-f", dir_ + "/tmux.conf", "new-session", "-d", "-s", "e2e",
+              "-x", std::to_string(columns_), "-y", std::to_string(rows_), outer},
              &status);
   if (status != 0) throw std::runtime_error("tmux new-session failed");
 }
@@ -290,9 +294,13 @@ std::string TmuxSession::format(std::string_view fmt) {
   return out;
 }
 
-void TmuxSession::type(std::string_view text) { tmux({"send-keys", "-t", "e2e", "-l", "--", std::string(text)}); }
+void TmuxSession::type(std::string_view text) {
+  tmux({"send-keys", "-t", "e2e", "-l", "--", std::string(text)});
+}
 
-void TmuxSession::press(std::string_view keyName) { tmux({"send-keys", "-t", "e2e", std::string(keyName)}); }
+void TmuxSession::press(std::string_view keyName) {
+  tmux({"send-keys", "-t", "e2e", std::string(keyName)});
+}
 
 void TmuxSession::sendBytes(std::string_view bytes) {
   std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
@@ -343,12 +351,14 @@ std::string TmuxSession::row(int row) {
 }
 
 std::vector<std::vector<Cell>> TmuxSession::cells() {
-  std::vector<std::vector<Cell>> rows = parseStyledText(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"}));
+  std::vector<std::vector<Cell>> rows =
+      parseStyledText(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"}));
   rows.resize(static_cast<std::size_t>(rows_));
   Cell blank;
   blank.glyph = " ";
   for (auto& cellsOfRow : rows) {
-    if (static_cast<int>(cellsOfRow.size()) < columns_) cellsOfRow.resize(static_cast<std::size_t>(columns_), blank);
+    if (static_cast<int>(cellsOfRow.size()) < columns_)
+      cellsOfRow.resize(static_cast<std::size_t>(columns_), blank);
   }
   return rows;
 }

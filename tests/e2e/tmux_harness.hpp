@@ -56,9 +56,9 @@ class TmuxSession {
   std::vector<std::string> lines();
   // The rows joined by '\n', for failure messages.
   std::string screenText();
-  std::string row(int row);               // 1-based
-  Cell cell(int row, int column);         // 1-based
-  std::pair<int, int> cursor();           // 1-based row, column
+  std::string row(int row);        // 1-based
+  Cell cell(int row, int column);  // 1-based
+  std::pair<int, int> cursor();    // 1-based row, column
   bool cursorVisible();
   bool autoWrap();
 

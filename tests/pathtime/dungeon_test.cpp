@@ -464,8 +464,8 @@ class PlainGeneration {
     }
     for (int x = 2 * RX + 2; x <= 2 * (RX + W) + 2; ++x) {
       for (int y = 2 * RY + 2; y <= 2 * (RY + H) + 2; ++y) {
-        const bool inside = x > 2 * RX + 2 && x < 2 * (RX + W) + 2 && y > 2 * RY + 2 &&
-                            y < 2 * (RY + H) + 2;
+        const bool inside =
+            x > 2 * RX + 2 && x < 2 * (RX + W) + 2 && y > 2 * RY + 2 && y < 2 * (RY + H) + 2;
         grid[x][y] = inside ? FLOOR : WALL;
       }
     }

@@ -30,8 +30,8 @@ using testing::entries;
 using testing::FileSizeLimit;
 using testing::joined;
 using testing::pattern;
-using testing::runUnprivileged;
 using testing::readBytes;
+using testing::runUnprivileged;
 using testing::writeBytes;
 
 struct stat statusOf(const std::string& path) {
@@ -55,22 +55,37 @@ TEST_F(SaveWithBackup, EachControlKeepsTheOldFileAsALinkUnderItsName) {
   struct Case {
     const char* what;
     BackupPolicy policy;
-    Files before;  // backups already there
+    Files before;        // backups already there
     std::string backup;  // empty: none made
   };
   const Bytes older = pattern(50, 7);
   const Case cases[] = {
       {"none", {BackupControl::None, "~"}, {{"HERO.vok~", older}}, ""},
       {"simple, the first", {BackupControl::Simple, "~"}, {}, "HERO.vok~"},
-      {"simple replaces the older one", {BackupControl::Simple, "~"}, {{"HERO.vok~", older}}, "HERO.vok~"},
-      {"simple with a suffix", {BackupControl::Simple, ".bak"}, {{"HERO.vok~", older}}, "HERO.vok.bak"},
-      {"numbered, the first", {BackupControl::Numbered, "~"}, {{"HERO.vok~", older}}, "HERO.vok.~1~"},
-      {"numbered, the next", {BackupControl::Numbered, "~"},
-       {{"HERO.vok.~1~", older}, {"HERO.vok.~2~", older}}, "HERO.vok.~3~"},
-      {"existing, simple while none is numbered", {BackupControl::Existing, "~"},
-       {{"HERO.vok~", older}}, "HERO.vok~"},
-      {"existing, numbered once one is", {BackupControl::Existing, "~"},
-       {{"HERO.vok~", older}, {"HERO.vok.~4~", older}}, "HERO.vok.~5~"},
+      {"simple replaces the older one",
+       {BackupControl::Simple, "~"},
+       {{"HERO.vok~", older}},
+       "HERO.vok~"},
+      {"simple with a suffix",
+       {BackupControl::Simple, ".bak"},
+       {{"HERO.vok~", older}},
+       "HERO.vok.bak"},
+      {"numbered, the first",
+       {BackupControl::Numbered, "~"},
+       {{"HERO.vok~", older}},
+       "HERO.vok.~1~"},
+      {"numbered, the next",
+       {BackupControl::Numbered, "~"},
+       {{"HERO.vok.~1~", older}, {"HERO.vok.~2~", older}},
+       "HERO.vok.~3~"},
+      {"existing, simple while none is numbered",
+       {BackupControl::Existing, "~"},
+       {{"HERO.vok~", older}},
+       "HERO.vok~"},
+      {"existing, numbered once one is",
+       {BackupControl::Existing, "~"},
+       {{"HERO.vok~", older}, {"HERO.vok.~4~", older}},
+       "HERO.vok.~5~"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +126,8 @@ TEST_F(SaveWithBackup, HardLinkedFileIsWrittenInPlaceAfterADurableCopy) {
   EXPECT_NE(backup.st_ino, statusOf(path("HERO.vok")).st_ino);
   EXPECT_EQ(backup.st_nlink, 1u);
   EXPECT_EQ(backup.st_mode & 07777, 0640u);
-  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"COPY.vok", "HERO.vok", "HERO.vok~"}));
+  EXPECT_EQ(entries(folder_.path()),
+            (std::vector<std::string>{"COPY.vok", "HERO.vok", "HERO.vok~"}));
 }
 
 TEST_F(SaveWithBackup, ThroughASymbolicLinkTheBackupLiesBesideTheTarget) {
@@ -119,7 +135,8 @@ TEST_F(SaveWithBackup, ThroughASymbolicLinkTheBackupLiesBesideTheTarget) {
   writeBytes(path("real/HERO.vok"), old_);
   ASSERT_EQ(::symlink("real/HERO.vok", path("LINK.vok").c_str()), 0);
 
-  EXPECT_EQ(saveFile(path("LINK.vok"), layout_, {BackupControl::Numbered, "~"}), SaveMethod::Replaced);
+  EXPECT_EQ(saveFile(path("LINK.vok"), layout_, {BackupControl::Numbered, "~"}),
+            SaveMethod::Replaced);
   EXPECT_EQ(readBytes(path("real/HERO.vok")), saved());
   EXPECT_EQ(readBytes(path("real/HERO.vok.~1~")), old_);
   EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"LINK.vok", "real"}));
@@ -162,8 +179,12 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
   const BackupPolicy simple{BackupControl::Simple, "~"};
   const Case cases[] = {
       {"a folder in the way of the link",
-       [](const std::string& folder) { ASSERT_EQ(::mkdir((folder + "/HERO.vok~").c_str(), 0755), 0); },
-       [&](const std::string& file) { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); },
+       [](const std::string& folder) {
+         ASSERT_EQ(::mkdir((folder + "/HERO.vok~").c_str(), 0755), 0);
+       },
+       [&](const std::string& file) {
+         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
+       },
        console::kPathFileAccessError},
       {"no room for the copy of a hard-linked file",
        [](const std::string& folder) {
@@ -181,7 +202,8 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
          ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
        },
        [&](const std::string& file) {
-         return runUnprivileged([&] { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
+         return runUnprivileged(
+             [&] { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
        },
        console::kPermissionDenied},
   };
@@ -270,9 +292,10 @@ TEST(BackupOfTheProgram, OptionsAndEnvironmentChooseTheBackupAndItHoldsTheFileAs
     SCOPED_TRACE(c.command);
     const testing::TempFolder folder;
     writeBytes(folder / "HERO.vok", original);
-    const std::string command = "cd '" + folder.path() + "' && printf 'dex 25\\n\\n' | env -u VERSION_CONTROL " +
-                                "-u SIMPLE_BACKUP_SUFFIX PATH='" + SPT_BIN_DIR + ":/usr/bin:/bin' " +
-                                c.command + " >/dev/null";
+    const std::string command = "cd '" + folder.path() +
+                                "' && printf 'dex 25\\n\\n' | env -u VERSION_CONTROL " +
+                                "-u SIMPLE_BACKUP_SUFFIX PATH='" + SPT_BIN_DIR +
+                                ":/usr/bin:/bin' " + c.command + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::vector<std::string> names = c.expected;
     names.push_back("HERO.vok");

@@ -103,21 +103,31 @@ TEST(CharacterFile, EveryFieldIsReadFromItsOwnPlace) {
     for (const auto& row : rows) words.insert(words.end(), row.begin(), row.end());
     return words;
   };
-  const auto of = [](const auto& array) { return std::vector<std::int16_t>(array.begin(), array.end()); };
+  const auto of = [](const auto& array) {
+    return std::vector<std::int16_t>(array.begin(), array.end());
+  };
   std::vector<std::int16_t> pairs;
   for (const auto& entry : r.pairTable) {
     pairs.push_back(entry.first);
     pairs.push_back(entry.second);
   }
   const Region regions[] = {
-      {"list1Values", flat(r.list1Values)}, {"list2Values", flat(r.list2Values)},
-      {"list3Values", flat(r.list3Values)}, {"list4Values", flat(r.list4Values)},
-      {"list5Values", flat(r.list5Values)}, {"pairTable", pairs},
-      {"gridA", of(r.gridA)},               {"table7x21", of(r.table7x21)},
-      {"table20x3", of(r.table20x3)},       {"table10x3A", of(r.table10x3A)},
-      {"vector80", of(r.vector80)},         {"vector40", of(r.vector40)},
-      {"vector21A", of(r.vector21A)},       {"vector21B", of(r.vector21B)},
-      {"table10x3B", of(r.table10x3B)},     {"gridB", of(r.gridB)},
+      {"list1Values", flat(r.list1Values)},
+      {"list2Values", flat(r.list2Values)},
+      {"list3Values", flat(r.list3Values)},
+      {"list4Values", flat(r.list4Values)},
+      {"list5Values", flat(r.list5Values)},
+      {"pairTable", pairs},
+      {"gridA", of(r.gridA)},
+      {"table7x21", of(r.table7x21)},
+      {"table20x3", of(r.table20x3)},
+      {"table10x3A", of(r.table10x3A)},
+      {"vector80", of(r.vector80)},
+      {"vector40", of(r.vector40)},
+      {"vector21A", of(r.vector21A)},
+      {"vector21B", of(r.vector21B)},
+      {"table10x3B", of(r.table10x3B)},
+      {"gridB", of(r.gridB)},
       {"gridC", of(r.gridC)},
   };
   const std::size_t expectedSizes[] = {24, 12, 48, 12, 30, 82, 1000, 147, 60,
@@ -138,13 +148,19 @@ TEST(CharacterFile, EveryFieldIsReadFromItsOwnPlace) {
     std::int16_t value;
   };
   const Scalar scalars[] = {
-      {"Str", fixture::kStrAt, r.Str},       {"Dex", fixture::kDexAt, r.Dex},
-      {"Con", fixture::kConAt, r.Con},       {"RR", fixture::kRRAt, r.RR},
-      {"MR", fixture::kMRAt, r.MR},          {"Int", fixture::kIntAt, r.Int},
-      {"Hitmax", fixture::kHitmaxAt, r.Hitmax}, {"Hits", fixture::kHitsAt, r.Hits},
-      {"Pmut", fixture::kPmutAt, r.Pmut},    {"Mmut", fixture::kMmutAt, r.Mmut},
+      {"Str", fixture::kStrAt, r.Str},
+      {"Dex", fixture::kDexAt, r.Dex},
+      {"Con", fixture::kConAt, r.Con},
+      {"RR", fixture::kRRAt, r.RR},
+      {"MR", fixture::kMRAt, r.MR},
+      {"Int", fixture::kIntAt, r.Int},
+      {"Hitmax", fixture::kHitmaxAt, r.Hitmax},
+      {"Hits", fixture::kHitsAt, r.Hits},
+      {"Pmut", fixture::kPmutAt, r.Pmut},
+      {"Mmut", fixture::kMmutAt, r.Mmut},
       {"clearedOnSave", fixture::kClearedOnSaveAt, r.clearedOnSave},
-      {"scalar2", 2, r.scalar2},             {"scalar14", 30, r.scalar14},
+      {"scalar2", 2, r.scalar2},
+      {"scalar14", 30, r.scalar14},
       {"scalars34to86[0]", 72, r.scalars34to86[0]},
       {"scalars143to149[6]", 310, r.scalars143to149[6]},
   };
@@ -190,10 +206,12 @@ TEST(CharacterFile, SaveAppliesEachFixedChange) {
       {"version written as 91094", [](Character& c) { c.version = 12345; }},
       {"fixedTexts 36..40 become copies of 35",
        [](Character& c) {
-         for (int k = 36; k <= 40; ++k) c.fixedTexts[static_cast<std::size_t>(k)] = "own" + std::to_string(k);
+         for (int k = 36; k <= 40; ++k)
+           c.fixedTexts[static_cast<std::size_t>(k)] = "own" + std::to_string(k);
        }},
       {"table10x3B column 3 becomes 0", [](Character& c) { c.table10x3BColumn3Zero = false; }},
-      {"skippedWords become 0", [](Character& c) { c.skippedWords = {1, -2, 3, -4, 5, -6, 7, 32767}; }},
+      {"skippedWords become 0",
+       [](Character& c) { c.skippedWords = {1, -2, 3, -4, 5, -6, 7, 32767}; }},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.change);

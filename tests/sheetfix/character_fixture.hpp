@@ -161,13 +161,16 @@ class Builder {
 
  private:
   int countOf(int list) const {
-    if (c_.countField[static_cast<std::size_t>(list)]) return *c_.countField[static_cast<std::size_t>(list)];
+    if (c_.countField[static_cast<std::size_t>(list)])
+      return *c_.countField[static_cast<std::size_t>(list)];
     if (list == 4) return c_.list5Entries;
     return static_cast<int>(c_.listNames[static_cast<std::size_t>(list)].size());
   }
 
   void mark(const std::string& field) { built_.at[field] = built_.bytes.size(); }
-  void put(const Bytes& bytes) { built_.bytes.insert(built_.bytes.end(), bytes.begin(), bytes.end()); }
+  void put(const Bytes& bytes) {
+    built_.bytes.insert(built_.bytes.end(), bytes.begin(), bytes.end());
+  }
   void string(const std::string& text) {
     put(le16(static_cast<int>(text.size())));
     put(Bytes(text.begin(), text.end()));

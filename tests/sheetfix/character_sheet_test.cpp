@@ -51,8 +51,7 @@ class CharacterSheet : public ::testing::Test {
 TEST_F(CharacterSheet, StatRowsShowTheRecordInTheirTemplates) {
   const console::Screen& screen = draw(knownRecord());
   EXPECT_EQ(rowText(screen, 1), "         Name: Zorn                     Time: 1235");
-  EXPECT_EQ(rowText(screen, 2),
-            "         Str: 12   Dex:  7   Con: -5   RR:100   MR:  0   Int:999");
+  EXPECT_EQ(rowText(screen, 2), "         Str: 12   Dex:  7   Con: -5   RR:100   MR:  0   Int:999");
   EXPECT_EQ(rowText(screen, 3),
             "         Hitmax:   40       Hits:%-32768       Experience:12345678");
   EXPECT_EQ(rowText(screen, 4), "         Pmut: 3      Mmut:13");
@@ -143,10 +142,12 @@ TEST_F(CharacterSheet, LongNameWrapsAndTheSecondRowOverwritesIt) {
   const console::Screen& screen = draw(record);
   // Row 1: "Name: " at 10, the name at 16..55, 21 blanks, then "Time" up to
   // column 80; the ':' and the time field wrap to row 2.
-  EXPECT_EQ(rowText(screen, 1), "         Name: " + std::string(40, 'N') + std::string(21, ' ') + "Time");
+  EXPECT_EQ(rowText(screen, 1),
+            "         Name: " + std::string(40, 'N') + std::string(21, ' ') + "Time");
   EXPECT_EQ(textAt(screen, 2, 1, 9), ": 1235   ");
   EXPECT_EQ(textAt(screen, 2, 10, 7), "Str: 12");
-  EXPECT_EQ(rowText(screen, 3), "         Hitmax:   40       Hits:%-32768       Experience:12345678");
+  EXPECT_EQ(rowText(screen, 3),
+            "         Hitmax:   40       Hits:%-32768       Experience:12345678");
 }
 
 TEST_F(CharacterSheet, ValuesShowByTheTemplateRules) {
@@ -159,16 +160,19 @@ TEST_F(CharacterSheet, ValuesShowByTheTemplateRules) {
   };
   const Case cases[] = {
       {"Pmut 0 shows 0", [](CharacterRecord& r) { r.Pmut = 0; }, 4, 10, "Pmut: 0 "},
-      {"Pmut out of range shows as loaded", [](CharacterRecord& r) { r.Pmut = 99; }, 4, 10, "Pmut:99 "},
+      {"Pmut out of range shows as loaded", [](CharacterRecord& r) { r.Pmut = 99; }, 4, 10,
+       "Pmut:99 "},
       {"Mmut below range", [](CharacterRecord& r) { r.Mmut = -4; }, 4, 23, "Mmut:-4"},
-      {"Str 1000 overflows its field", [](CharacterRecord& r) { r.Str = 1000; }, 2, 10, "Str:%1000   Dex:"},
+      {"Str 1000 overflows its field", [](CharacterRecord& r) { r.Str = 1000; }, 2, 10,
+       "Str:%1000   Dex:"},
       {"Str 999 fits", [](CharacterRecord& r) { r.Str = 999; }, 2, 10, "Str:999   Dex:"},
       {"Str -99 fits", [](CharacterRecord& r) { r.Str = -99; }, 2, 10, "Str:-99   Dex:"},
       {"Experience of 8 digits fits", [](CharacterRecord& r) { r.Experience = 99999999; }, 3, 46,
        "Experience:99999999"},
       {"Experience of 9 digits overflows", [](CharacterRecord& r) { r.Experience = 123456789; }, 3,
        46, "Experience:%123456789"},
-      {"Time rounds to a whole number", [](CharacterRecord& r) { r.Time = 12.75f; }, 1, 37, "Time:   13"},
+      {"Time rounds to a whole number", [](CharacterRecord& r) { r.Time = 12.75f; }, 1, 37,
+       "Time:   13"},
       {"Time of 0", [](CharacterRecord& r) { r.Time = 0.0f; }, 1, 37, "Time:    0"},
   };
   for (const Case& test : cases) {

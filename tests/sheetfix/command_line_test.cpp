@@ -12,11 +12,12 @@ namespace {
 using Variables = std::map<std::string, std::string, std::less<>>;
 
 Command read(std::vector<std::string_view> arguments, const Variables& variables = {}) {
-  return readCommandLine(arguments, [&variables](std::string_view name) -> std::optional<std::string> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
+  return readCommandLine(arguments,
+                         [&variables](std::string_view name) -> std::optional<std::string> {
+                           const auto found = variables.find(name);
+                           if (found == variables.end()) return std::nullopt;
+                           return found->second;
+                         });
 }
 
 std::string shown(const std::vector<std::string_view>& arguments) {
@@ -60,8 +61,10 @@ TEST(SheetfixCommandLine, BackupOptionsGiveThePolicyWithTheEnvironmentAsDefault)
   const Variables numbered = {{"VERSION_CONTROL", "numbered"}};
   const Case cases[] = {
       // No option: no backup, whatever the environment says.
-      {{"HERO"}, {{"VERSION_CONTROL", "simple"}, {"SIMPLE_BACKUP_SUFFIX", ".b"}},
-       BackupControl::None, "~"},
+      {{"HERO"},
+       {{"VERSION_CONTROL", "simple"}, {"SIMPLE_BACKUP_SUFFIX", ".b"}},
+       BackupControl::None,
+       "~"},
       {{"-b", "HERO"}, {}, BackupControl::Existing, "~"},
       {{"--backup", "HERO"}, {}, BackupControl::Existing, "~"},
       {{"--backup=", "HERO"}, {}, BackupControl::Existing, "~"},
@@ -109,12 +112,9 @@ TEST(SheetfixCommandLine, PrintTakesTheNameAsTheEditorDoes) {
     std::string name;
   };
   const Case cases[] = {
-      {{"--print", "HERO"}, "HERO"},
-      {{"--print", "HERO.vok"}, "HERO"},
-      {{"HERO", "--print"}, "HERO"},
-      {{"--pr", "HERO"}, "HERO"},
-      {{"--print", "-b", "HERO"}, "HERO"},
-      {{"--print", "--", "-x.vok"}, "-x"},
+      {{"--print", "HERO"}, "HERO"},       {{"--print", "HERO.vok"}, "HERO"},
+      {{"HERO", "--print"}, "HERO"},       {{"--pr", "HERO"}, "HERO"},
+      {{"--print", "-b", "HERO"}, "HERO"}, {{"--print", "--", "-x.vok"}, "-x"},
   };
   for (const Case& c : cases) {
     const Command command = read(c.arguments);

@@ -31,8 +31,8 @@ using testing::entries;
 using testing::FileSizeLimit;
 using testing::joined;
 using testing::pattern;
-using testing::runUnprivileged;
 using testing::readBytes;
+using testing::runUnprivileged;
 using testing::writeBytes;
 
 mode_t modeOf(const std::string& path) {
@@ -144,7 +144,8 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     int error = 0;
     {
       const FileSizeLimit limit(test.limit);
-      error = test_support::fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+      error =
+          test_support::fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
     }
     EXPECT_EQ(error, console::kDiskFull);
     EXPECT_EQ(readBytes(path("HERO.vok")), old);
@@ -170,9 +171,8 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
 
   const Bytes layout = pattern(500, 13);
   const std::string file = path("locked/HERO.vok");
-  const int status = runUnprivileged([&] {
-    return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
-  });
+  const int status =
+      runUnprivileged([&] { return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1; });
   ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(file), joined(layout, old, 500));
@@ -197,9 +197,8 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
     const Bytes layout = pattern(500, 13);
-    const int status = runUnprivileged([&] {
-      return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1;
-    });
+    const int status =
+        runUnprivileged([&] { return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1; });
     ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(file), joined(layout, old, 500));
@@ -259,7 +258,8 @@ TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       try {
-        for (int k = 0;; ++k) saveFile(file, k % 2 == 0 ? second : Bytes(first.begin(), first.begin() + 9000));
+        for (int k = 0;; ++k)
+          saveFile(file, k % 2 == 0 ? second : Bytes(first.begin(), first.begin() + 9000));
       } catch (...) {
         ::_exit(3);
       }
@@ -310,9 +310,8 @@ TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWh
   ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
 
   const std::string file = path("locked/HERO.vok");
-  const int status = runUnprivileged([&] {
-    return test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); });
-  });
+  const int status = runUnprivileged(
+      [&] { return test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); }); });
   EXPECT_EQ(status, console::kPermissionDenied);
   EXPECT_EQ(readBytes(file), old);
 }
@@ -325,7 +324,9 @@ TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
     bool hasData;
   };
   const Case cases[] = {
-      {"missing", std::nullopt, false}, {"empty", Bytes{}, false}, {"one byte", Bytes{0}, true},
+      {"missing", std::nullopt, false},
+      {"empty", Bytes{}, false},
+      {"one byte", Bytes{0}, true},
       {"a whole file", pattern(7614, 1), true},
   };
   for (const Case& test : cases) {
@@ -440,7 +441,9 @@ TEST(FileErrors, NameTheFileAndTheSystemsReason) {
        },
        folder / "HERO.vok: File too large"},
       {"a backup with a folder in its place",
-       [&] { saveFile(folder / "HERO.vok", pattern(8000, 1), {BackupControl::Simple, "~"}); },
+       [&] {
+         saveFile(folder / "HERO.vok", pattern(8000, 1), {BackupControl::Simple, "~"});
+       },
        folder / "HERO.vok~: Is a directory"},
   };
   for (const Case& c : cases) {

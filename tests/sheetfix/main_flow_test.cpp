@@ -119,8 +119,13 @@ TEST_F(EditorRun, WrongVersionIsRefusedInBlinkingYellowAndTheFileIsUnchanged) {
   Bytes wrongVersion = fixture::build(hero()).bytes;
   wrongVersion[3] = 0x01;
   const Bytes cases[] = {
-      {0x00, 0x00, 0x00, 0x00}, {0xD6}, {0xD6, 0x63}, {0x01, 0x02, 0x03},
-      {0xD6, 0x63, 0x01, 0x01}, {0xD7, 0x63, 0x01, 0x00, 0x00}, wrongVersion,
+      {0x00, 0x00, 0x00, 0x00},
+      {0xD6},
+      {0xD6, 0x63},
+      {0x01, 0x02, 0x03},
+      {0xD6, 0x63, 0x01, 0x01},
+      {0xD7, 0x63, 0x01, 0x00, 0x00},
+      wrongVersion,
   };
   for (const Bytes& bytes : cases) {
     SCOPED_TRACE(bytes.size());
@@ -148,7 +153,8 @@ TEST_F(EditorRun, VokIsAppendedToWhateverIsTyped) {
   EXPECT_EQ(run({path("HERO.vok"), ""}), console::kExitNormal);
   EXPECT_EQ(readBytes(path("HERO.vok.vok")), fixture::build(savedUnchanged(hero())).bytes);
   EXPECT_EQ(readBytes(path("HERO.vok")), (Bytes{1, 2, 3, 4}));
-  EXPECT_EQ(textAt(last(), 7, 10, 7 + path("HERO.vok.vok").size()), "Saving " + path("HERO.vok.vok"));
+  EXPECT_EQ(textAt(last(), 7, 10, 7 + path("HERO.vok.vok").size()),
+            "Saving " + path("HERO.vok.vok"));
 }
 
 TEST_F(EditorRun, ItemInputRulesApplyToTheTypedName) {
@@ -202,11 +208,12 @@ TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
     EXPECT_EQ(given.waits.size(), typed.waits.size());
     for (std::size_t k = 0; k < std::min(given.waits.size(), typed.waits.size()); ++k) {
       EXPECT_TRUE(sameScreen(given.waits[k], typed.waits[k]))
-          << "wait " << k << ":\n" << textFrame(given.waits[k]) << "\nbut typed:\n"
+          << "wait " << k << ":\n"
+          << textFrame(given.waits[k]) << "\nbut typed:\n"
           << textFrame(typed.waits[k]);
     }
-    EXPECT_TRUE(sameScreen(given.last, typed.last))
-        << textFrame(given.last) << "\nbut typed:\n" << textFrame(typed.last);
+    EXPECT_TRUE(sameScreen(given.last, typed.last)) << textFrame(given.last) << "\nbut typed:\n"
+                                                    << textFrame(typed.last);
     EXPECT_EQ(given.entries, typed.entries);
     EXPECT_EQ(given.file, typed.file);
   }
@@ -232,12 +239,15 @@ TEST_F(EditorRun, EditsAreSavedWithTheFixedChanges) {
          c.name = "Alberich";
          c.scalarBytes[fixture::kDexAt] = fixture::le16(25);
        }},
-      {"range step after a command", {"pmut 0", "mmut 99", ""},
+      {"range step after a command",
+       {"pmut 0", "mmut 99", ""},
        [](Character& c) {
          c.scalarBytes[fixture::kPmutAt] = fixture::le16(1);
          c.scalarBytes[fixture::kMmutAt] = fixture::le16(13);
        }},
-      {"an overflow and an illegal name change nothing", {"str 1e400", "xyz 1", ""}, [](Character&) {}},
+      {"an overflow and an illegal name change nothing",
+       {"str 1e400", "xyz 1", ""},
+       [](Character&) {}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -294,7 +304,8 @@ TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUnto
   EXPECT_EQ(rowText(last(), 5), "         Loading file " + path("HERO.vok") + " .....");
   bool reported = false;
   for (int row = 6; row <= console::kRows; ++row) {
-    reported = reported || rowText(last(), row).rfind("Illegal function call in module SHEETFIX", 0) == 0;
+    reported =
+        reported || rowText(last(), row).rfind("Illegal function call in module SHEETFIX", 0) == 0;
   }
   EXPECT_TRUE(reported);
   EXPECT_EQ(readBytes(path("HERO.vok")), bytes);
@@ -325,7 +336,8 @@ TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
   EXPECT_TRUE(testing::exists(path("CAVE.vok")));
   EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
       << textFrame(last());
-  EXPECT_EQ(console_->closingNotes(), std::vector<std::string>{path("CAVE.vok") + ": Is a directory"});
+  EXPECT_EQ(console_->closingNotes(),
+            std::vector<std::string>{path("CAVE.vok") + ": Is a directory"});
 }
 
 // The console holds the typed name in screen codes; the file operations
@@ -361,7 +373,8 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
     ::unlink(path(c.fileOnDisk).c_str());
     ASSERT_EQ(::mkdir(path(c.fileOnDisk).c_str(), 0755), 0);
     EXPECT_EQ(edit({path("H\xC3\xA9RO")}), console::kExitFatal);
-    EXPECT_EQ(console_->closingNotes(), std::vector<std::string>{path(c.fileOnDisk) + ": Is a directory"});
+    EXPECT_EQ(console_->closingNotes(),
+              std::vector<std::string>{path(c.fileOnDisk) + ": Is a directory"});
     ::rmdir(path(c.fileOnDisk).c_str());
     EXPECT_TRUE(testing::entries(folder_.path()).empty());
   }

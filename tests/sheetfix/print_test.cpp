@@ -120,10 +120,11 @@ class FileWalk {
     keys.push_back("fixedTexts");
     for (int list = 1; list <= 4; ++list) keys.push_back(listKey(list, "Values"));
     for (const char* key :
-         {"list5Count", "list5Values", "pairTable", "gridA", "table7x21", "table20x3",
-          "table10x3A", "vector80", "vector40", "vector21A", "vector21B", "table10x3B", "scalars",
-          "Str", "Dex", "Con", "RR", "MR", "Int", "Hitmax", "Hits", "Experience", "Pmut", "Mmut",
-          "Time", "clearedOnSave", "trailerText", "gridB", "gridC"}) {
+         {"list5Count", "list5Values",   "pairTable",   "gridA",      "table7x21", "table20x3",
+          "table10x3A", "vector80",      "vector40",    "vector21A",  "vector21B", "table10x3B",
+          "scalars",    "Str",           "Dex",         "Con",        "RR",        "MR",
+          "Int",        "Hitmax",        "Hits",        "Experience", "Pmut",      "Mmut",
+          "Time",       "clearedOnSave", "trailerText", "gridB",      "gridC"}) {
       keys.push_back(key);
     }
     return keys;
@@ -175,14 +176,24 @@ class FileWalk {
     field("scalars");
     const Json::Array& values = json_["scalars"].array();
     ASSERT_EQ(values.size(), 149u);
-    const std::map<int, const char*> named = {
-        {1, "Str"},     {3, "Dex"},         {5, "Con"},   {6, "RR"},    {7, "MR"},
-        {8, "Int"},     {9, "Hitmax"},      {10, "Hits"}, {13, "Experience"},
-        {15, "Pmut"},   {16, "Mmut"},       {87, "Time"}, {120, "clearedOnSave"}};
+    const std::map<int, const char*> named = {{1, "Str"},
+                                              {3, "Dex"},
+                                              {5, "Con"},
+                                              {6, "RR"},
+                                              {7, "MR"},
+                                              {8, "Int"},
+                                              {9, "Hitmax"},
+                                              {10, "Hits"},
+                                              {13, "Experience"},
+                                              {15, "Pmut"},
+                                              {16, "Mmut"},
+                                              {87, "Time"},
+                                              {120, "clearedOnSave"}};
     for (int position = 1; position <= 149; ++position) {
       SCOPED_TRACE("scalar " + std::to_string(position));
       const Json& value = values[static_cast<std::size_t>(position - 1)];
-      if (position == 12 || position == 33 || position == 109 || position == 125 || position == 142) {
+      if (position == 12 || position == 33 || position == 109 || position == 125 ||
+          position == 142) {
         static constexpr char kHex[] = "0123456789abcdef";
         std::string hex;
         for (int k = 0; k < 4; ++k) {
@@ -234,7 +245,7 @@ Character busy() {
   c.name = "Ra\x01\"\\ \xdb";
   c.listNames = {{{"Axe", "Bow"}, {}, {"Map"}, {}}};
   for (int k = 0; k < 12; ++k) c.listNames[1].push_back("N" + std::to_string(k));  // over 10
-  c.list5Entries = 51;  // over 50
+  c.list5Entries = 51;                                                             // over 50
   for (std::size_t k = 0; k < c.fixedTexts.size(); ++k) c.fixedTexts[k] = "T" + std::to_string(k);
   c.fixedTexts[3] = "\x7f\x10\xfa";
   c.seed = 11;
@@ -311,7 +322,8 @@ TEST(RecordJson, SingleThatIsNoNumberIsAString) {
 TEST(RecordJson, SampleCharactersPrintEveryFieldAsStored) {
   for (const char* name : {"HERO", "VETERAN", "BIGLISTS"}) {
     SCOPED_TRACE(name);
-    const Bytes bytes = test_support::readBytes(std::string(SPT_SOURCE_DIR) + "/examples/" + name + ".vok");
+    const Bytes bytes =
+        test_support::readBytes(std::string(SPT_SOURCE_DIR) + "/examples/" + name + ".vok");
     const Json json = printed(bytes);
     FileWalk walk(bytes, json);
     walk.check();

@@ -37,7 +37,8 @@ void expectFromChars(const FromCharsCase& test) {
       EXPECT_EQ(static_cast<std::size_t>(end - test.text.data()), test.consumed);
     }
     if (test.error == std::errc{}) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(test.value)) << value;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(test.value))
+          << value;
     } else {
       EXPECT_EQ(value, -7.0f);  // untouched
     }
@@ -107,7 +108,8 @@ TEST(SingleFromChars, FallbackAgreesWithFromCharsOnRandomSingles) {
       ASSERT_EQ(static_cast<int>(ours.ec), static_cast<int>(standard.ec)) << text;
       ASSERT_EQ(ours.ptr, standard.ptr) << text;
       if (standard.ec == std::errc{}) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(fallback), std::bit_cast<std::uint32_t>(expected)) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fallback), std::bit_cast<std::uint32_t>(expected))
+            << text;
       }
     }
   }
@@ -116,8 +118,10 @@ TEST(SingleFromChars, FallbackAgreesWithFromCharsOnRandomSingles) {
 
 TEST(ShortestSingleText, ReadsBackAsTheSameSingleWithTheFewestDigits) {
   using Writer = std::string (*)(float);
-  const float values[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 100000.0f, 1e10f, 3.4028235e38f,
-                          1e-40f, std::numeric_limits<float>::denorm_min(), 16777216.0f, 12.75f};
+  const float values[] = {
+      0.0f,        -0.0f, 1.0f,          0.1f,   -2.5f,
+      100000.0f,   1e10f, 3.4028235e38f, 1e-40f, std::numeric_limits<float>::denorm_min(),
+      16777216.0f, 12.75f};
   for (const Writer writer : {Writer{shortestSingleText}, Writer{shortestSingleTextFallback}}) {
     for (const float value : values) {
       const std::string text = writer(value);
@@ -173,12 +177,33 @@ TEST(ShortestSingleText, FallbackWritesWhatToCharsWrites) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
   };
-  const float table[] = {0.0f,         -0.0f,     1.0f,     100.0f,      1000.0f,    1e7f,
-                         1e10f,        123456.7f, 0.001f,   1e-5f,       -25.0f,     0.1f,
-                         1e5f,         1e4f,      99999.0f, 123456789.0f, 8589934592.0f,
-                         1.5e15f,      1e-4f,     1.25e-3f, 33554436.0f, 1.7014118e38f,
-                         std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                         std::numeric_limits<float>::denorm_min(), 16777216.0f, 2.5e-7f};
+  const float table[] = {0.0f,
+                         -0.0f,
+                         1.0f,
+                         100.0f,
+                         1000.0f,
+                         1e7f,
+                         1e10f,
+                         123456.7f,
+                         0.001f,
+                         1e-5f,
+                         -25.0f,
+                         0.1f,
+                         1e5f,
+                         1e4f,
+                         99999.0f,
+                         123456789.0f,
+                         8589934592.0f,
+                         1.5e15f,
+                         1e-4f,
+                         1.25e-3f,
+                         33554436.0f,
+                         1.7014118e38f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::min(),
+                         std::numeric_limits<float>::denorm_min(),
+                         16777216.0f,
+                         2.5e-7f};
   for (const float value : table) {
     EXPECT_EQ(shortestSingleTextFallback(value), toChars(value));
   }

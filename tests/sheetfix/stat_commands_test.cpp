@@ -14,7 +14,22 @@ namespace {
 using testing::rowText;
 using testing::textAt;
 
-enum class Field { None, Name, Time, Str, Dex, Con, RR, MR, Int, Hitmax, Hits, Experience, Pmut, Mmut };
+enum class Field {
+  None,
+  Name,
+  Time,
+  Str,
+  Dex,
+  Con,
+  RR,
+  MR,
+  Int,
+  Hitmax,
+  Hits,
+  Experience,
+  Pmut,
+  Mmut
+};
 
 // A record whose edited fields all differ, with Pmut and Mmut in range, so
 // that a command that touches the wrong field shows.
@@ -206,10 +221,11 @@ TEST(StatCommands, LineSplitsAtTheFirstSpaceAndKeyIsFourUpperCaseLetters) {
 }
 
 TEST(StatCommands, KeywordTableIsInItsMatchingOrder) {
-  const char* order[] = {"NAME", "STR", "DEX", "CON", "RR", "MR", "INT",
+  const char* order[] = {"NAME", "STR",  "DEX",  "CON",  "RR",   "MR",  "INT",
                          "HITS", "HITM", "EXPE", "PMUT", "MMUT", "TIME"};
   ASSERT_EQ(statKeywords.size(), std::size(order));
-  for (std::size_t k = 0; k < statKeywords.size(); ++k) EXPECT_EQ(statKeywords[k].keyword, order[k]);
+  for (std::size_t k = 0; k < statKeywords.size(); ++k)
+    EXPECT_EQ(statKeywords[k].keyword, order[k]);
 }
 
 // The edit loop through a Console reading piped lines.
@@ -232,7 +248,8 @@ TEST_F(EditLoop, PromptStandsUnderTheSheetAndInputStartsAtRow8) {
   ASSERT_EQ(log_->waits.size(), 1u);
   const console::Screen& screen = log_->waits[0];
   EXPECT_EQ(rowText(screen, 1).substr(0, 15), "         Name: ");
-  EXPECT_EQ(rowText(screen, 5), "         Enter stat followed by value (4 characters are sufficient)");
+  EXPECT_EQ(rowText(screen, 5),
+            "         Enter stat followed by value (4 characters are sufficient)");
   EXPECT_EQ(rowText(screen, 6), "         For example, 'pmut 11' or 'dex 25'");
   EXPECT_EQ(rowText(screen, 7), "         Simply hitting Enter will end");
   for (int row = 5; row <= 7; ++row) EXPECT_EQ(screen.at(row, 10).attribute, kPromptAttribute);
@@ -258,7 +275,9 @@ TEST_F(EditLoop, MessageStaysVisibleUntilTheNextLineIsEntered) {
     std::string line;
     std::string message;
   };
-  const Case cases[] = {{"xyz 5", "Illegal stat name"}, {"str 40000", "Overflow"}, {"strength 3", "Illegal stat name"}};
+  const Case cases[] = {{"xyz 5", "Illegal stat name"},
+                        {"str 40000", "Overflow"},
+                        {"strength 3", "Illegal stat name"}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.line);
     record_ = baseRecord();

@@ -47,9 +47,9 @@ const std::vector<Sample>& committedSamples() {
 // Where the fields a save changes on its own lie in a file of `r`, counted
 // from the layout here rather than asked of the writer.
 struct FixedChanges {
-  std::size_t fixedTexts = 0;   // entry 0
-  std::size_t pairTable = 0;    // B: the start of the fixed run
-  std::set<std::size_t> zeroed; // bytes a save always writes as 0
+  std::size_t fixedTexts = 0;    // entry 0
+  std::size_t pairTable = 0;     // B: the start of the fixed run
+  std::set<std::size_t> zeroed;  // bytes a save always writes as 0
 
   static FixedChanges of(const CharacterRecord& r) {
     FixedChanges f;
@@ -133,10 +133,12 @@ void expectSameCharacter(const CharacterRecord& actual, const CharacterRecord& e
   EXPECT_EQ(actual.Time, expected.Time);
   EXPECT_EQ(actual.Experience, expected.Experience);
   const std::int16_t CharacterRecord::*stats[] = {
-      &CharacterRecord::Str,    &CharacterRecord::Dex,  &CharacterRecord::Con,  &CharacterRecord::RR,
-      &CharacterRecord::MR,     &CharacterRecord::Int,  &CharacterRecord::Hitmax, &CharacterRecord::Hits,
-      &CharacterRecord::Pmut,   &CharacterRecord::Mmut, &CharacterRecord::clearedOnSave};
-  for (std::size_t s = 0; s < std::size(stats); ++s) EXPECT_EQ(actual.*stats[s], expected.*stats[s]) << s;
+      &CharacterRecord::Str,    &CharacterRecord::Dex,          &CharacterRecord::Con,
+      &CharacterRecord::RR,     &CharacterRecord::MR,           &CharacterRecord::Int,
+      &CharacterRecord::Hitmax, &CharacterRecord::Hits,         &CharacterRecord::Pmut,
+      &CharacterRecord::Mmut,   &CharacterRecord::clearedOnSave};
+  for (std::size_t s = 0; s < std::size(stats); ++s)
+    EXPECT_EQ(actual.*stats[s], expected.*stats[s]) << s;
   EXPECT_EQ(actual.list1Count, expected.list1Count);
   EXPECT_EQ(actual.list2Count, expected.list2Count);
   EXPECT_EQ(actual.list3Count, expected.list3Count);
@@ -169,7 +171,8 @@ TEST(CommittedSamples, FilesAreWhatTheDescriptionWrites) {
   for (const Sample& sample : committedSamples()) {
     SCOPED_TRACE(sample.name);
     described.insert(sample.name + ".vok");
-    EXPECT_EQ(sheetfix::writeCharacter(sample.record), readBytes(kExamples / (sample.name + ".vok")))
+    EXPECT_EQ(sheetfix::writeCharacter(sample.record),
+              readBytes(kExamples / (sample.name + ".vok")))
         << "regenerate with: cmake --build build --target samples";
   }
   std::set<std::string> committed;
@@ -191,22 +194,25 @@ TEST(CommittedSamples, EachHasTheShapeItIsThereFor) {
   const CharacterRecord& hero = sampleNamed("HERO").record;
   EXPECT_LE(hero.Name.size(), 8u);
   for (int stat : {hero.Str, hero.Dex, hero.Con, hero.RR, hero.MR, hero.Int}) EXPECT_LT(stat, 13);
-  for (int count : {hero.list1Count, hero.list2Count, hero.list3Count, hero.list4Count, hero.list5Count}) {
+  for (int count :
+       {hero.list1Count, hero.list2Count, hero.list3Count, hero.list4Count, hero.list5Count}) {
     EXPECT_EQ(count, 0);
   }
 
   const CharacterRecord& veteran = sampleNamed("VETERAN").record;
   EXPECT_GT(veteran.Name.size(), 24u);
-  const int counts[] = {veteran.list1Count, veteran.list2Count, veteran.list3Count, veteran.list4Count,
-                        veteran.list5Count};
-  const int capacities[] = {sheetfix::kList1Capacity, sheetfix::kList2Capacity, sheetfix::kList3Capacity,
-                            sheetfix::kList4Capacity, sheetfix::kList5Capacity};
+  const int counts[] = {veteran.list1Count, veteran.list2Count, veteran.list3Count,
+                        veteran.list4Count, veteran.list5Count};
+  const int capacities[] = {sheetfix::kList1Capacity, sheetfix::kList2Capacity,
+                            sheetfix::kList3Capacity, sheetfix::kList4Capacity,
+                            sheetfix::kList5Capacity};
   for (std::size_t list = 0; list < 5; ++list) {
     SCOPED_TRACE(list + 1);
     EXPECT_GT(counts[list], 0);
     EXPECT_LT(counts[list], capacities[list]);
   }
-  for (std::size_t k = 0; k < veteran.list1Names.size(); ++k) EXPECT_FALSE(veteran.list1Names[k].empty());
+  for (std::size_t k = 0; k < veteran.list1Names.size(); ++k)
+    EXPECT_FALSE(veteran.list1Names[k].empty());
   EXPECT_FALSE(veteran.trailerText.empty());
   const auto nonZero = [](const auto& grid) {
     return std::any_of(grid.begin(), grid.end(), [](std::int16_t v) { return v != 0; });
@@ -249,7 +255,8 @@ TEST(CommittedSamples, FieldsLieWhereTheLayoutPutsThem) {
     EXPECT_EQ(wordAt(bytes, 0), 0x63D6);
     EXPECT_EQ(wordAt(bytes, 2), 1);
     EXPECT_EQ(wordAt(bytes, 4), static_cast<std::int16_t>(n));
-    EXPECT_EQ(std::string(bytes.begin() + 6, bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n)), r.Name);
+    EXPECT_EQ(std::string(bytes.begin() + 6, bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n)),
+              r.Name);
     EXPECT_EQ(wordAt(bytes, 6 + n), r.list1Count);
     EXPECT_EQ(wordAt(bytes, 12 + n), r.list4Count);
     EXPECT_EQ(wordAt(bytes, at.pairTable - 2 - 30 * r.list5Values.size()), r.list5Count);
@@ -260,14 +267,24 @@ TEST(CommittedSamples, FieldsLieWhereTheLayoutPutsThem) {
       int value;
     };
     const Named named[] = {
-        {"Str", 0, r.Str},       {"Dex", 4, r.Dex},   {"Con", 8, r.Con},       {"RR", 10, r.RR},
-        {"MR", 12, r.MR},        {"Int", 14, r.Int},  {"Hitmax", 16, r.Hitmax}, {"Hits", 18, r.Hits},
-        {"Pmut", 32, r.Pmut},    {"Mmut", 34, r.Mmut}, {"clearedOnSave", 248, r.clearedOnSave},
+        {"Str", 0, r.Str},
+        {"Dex", 4, r.Dex},
+        {"Con", 8, r.Con},
+        {"RR", 10, r.RR},
+        {"MR", 12, r.MR},
+        {"Int", 14, r.Int},
+        {"Hitmax", 16, r.Hitmax},
+        {"Hits", 18, r.Hits},
+        {"Pmut", 32, r.Pmut},
+        {"Mmut", 34, r.Mmut},
+        {"clearedOnSave", 248, r.clearedOnSave},
     };
-    for (const Named& stat : named) EXPECT_EQ(wordAt(bytes, at.scalar(stat.offset)), stat.value) << stat.name;
+    for (const Named& stat : named)
+      EXPECT_EQ(wordAt(bytes, at.scalar(stat.offset)), stat.value) << stat.name;
     const auto low = static_cast<std::uint16_t>(wordAt(bytes, at.scalar(26)));
     const auto high = static_cast<std::uint16_t>(wordAt(bytes, at.scalar(28)));
-    EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16)),
+    EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(low) |
+                                        (static_cast<std::uint32_t>(high) << 16)),
               r.Experience);
     const std::size_t trailer = at.pairTable + 3350;
     EXPECT_EQ(wordAt(bytes, trailer), static_cast<std::int16_t>(r.trailerText.size()));
@@ -278,10 +295,12 @@ TEST(CommittedSamples, FieldsLieWhereTheLayoutPutsThem) {
 TEST(CommittedSamples, EachLoadsAsDescribed) {
   for (const Sample& sample : committedSamples()) {
     SCOPED_TRACE(sample.name);
-    const CharacterRecord loaded = sheetfix::readCharacter(readBytes(kExamples / (sample.name + ".vok")));
+    const CharacterRecord loaded =
+        sheetfix::readCharacter(readBytes(kExamples / (sample.name + ".vok")));
     EXPECT_EQ(loaded.version, sheetfix::kVersion);
     CharacterRecord expected = sample.record;
-    for (int i = 1; i <= 10; ++i) expected.table10x3B[sheetfix::table10x3BIndex(i, 3)] = 0;  // cleared by a load
+    for (int i = 1; i <= 10; ++i)
+      expected.table10x3B[sheetfix::table10x3BIndex(i, 3)] = 0;  // cleared by a load
     expectSameCharacter(loaded, expected);
   }
 }
@@ -289,8 +308,10 @@ TEST(CommittedSamples, EachLoadsAsDescribed) {
 TEST(CommittedSamples, EachShowsItsSheet) {
   for (const Sample& sample : committedSamples()) {
     SCOPED_TRACE(sample.name);
-    const CharacterRecord loaded = sheetfix::readCharacter(readBytes(kExamples / (sample.name + ".vok")));
-    console::Console console("SHEETFIX", std::make_unique<console::LineScript>(std::vector<std::string>{}),
+    const CharacterRecord loaded =
+        sheetfix::readCharacter(readBytes(kExamples / (sample.name + ".vok")));
+    console::Console console("SHEETFIX",
+                             std::make_unique<console::LineScript>(std::vector<std::string>{}),
                              std::make_unique<console::FrameRecorder>());
     sheetfix::drawCharacterSheet(console, loaded);
     const console::Screen& screen = console.screen();
@@ -302,7 +323,8 @@ TEST(CommittedSamples, EachShowsItsSheet) {
     EXPECT_EQ(textAt(screen, 2, 10, 17), "Str:" + field(r.Str, 3) + "   Dex:" + field(r.Dex, 3));
     EXPECT_EQ(textAt(screen, 3, 10, 12), "Hitmax:" + field(r.Hitmax, 5));
     EXPECT_EQ(textAt(screen, 3, 46, 19), "Experience:" + field(r.Experience, 8));
-    EXPECT_EQ(textAt(screen, 4, 10, 20), "Pmut:" + field(r.Pmut, 2) + "      Mmut:" + field(r.Mmut, 2));
+    EXPECT_EQ(textAt(screen, 4, 10, 20),
+              "Pmut:" + field(r.Pmut, 2) + "      Mmut:" + field(r.Mmut, 2));
   }
 }
 
@@ -313,7 +335,8 @@ TEST(CommittedSamples, EachSurvivesALoadAndSaveWithOnlyTheSavesOwnChanges) {
     const EditorRun run(sample.name, {sample.name, ""});
     ASSERT_EQ(run.status(), console::kExitNormal);
     ASSERT_GE(run.frames().size(), 2u);
-    EXPECT_NE(run.frames()[1].find("Name: " + sample.record.Name), std::string::npos) << run.frames()[1];
+    EXPECT_NE(run.frames()[1].find("Name: " + sample.record.Name), std::string::npos)
+        << run.frames()[1];
 
     const Bytes& saved = run.saved();
     ASSERT_EQ(saved.size(), committed.size());
@@ -324,7 +347,8 @@ TEST(CommittedSamples, EachSurvivesALoadAndSaveWithOnlyTheSavesOwnChanges) {
         EXPECT_EQ(saved[k], 0) << "byte " << k;
         changed += saved[k] != committed[k];
       } else if (at.inCopiedTexts(k)) {
-        EXPECT_EQ(saved[k], saved[at.fixedTexts + 35 * 6 + (k - at.fixedTexts) % 6]) << "byte " << k;
+        EXPECT_EQ(saved[k], saved[at.fixedTexts + 35 * 6 + (k - at.fixedTexts) % 6])
+            << "byte " << k;
         EXPECT_EQ(saved[k], committed[k]) << "the sample holds them as a save writes them";
       } else {
         ASSERT_EQ(saved[k], committed[k]) << "byte " << k;
@@ -369,14 +393,21 @@ TEST(SampleDescription, EachKindOfLineFillsItsField) {
     std::function<void(const CharacterRecord&)> check;
   };
   const Case cases[] = {
-      {"Str = 12", [](const CharacterRecord& r) { EXPECT_EQ(r.Str, 12); EXPECT_EQ(r.Dex, 0); }},
+      {"Str = 12",
+       [](const CharacterRecord& r) {
+         EXPECT_EQ(r.Str, 12);
+         EXPECT_EQ(r.Dex, 0);
+       }},
       {"Hits = -32768", [](const CharacterRecord& r) { EXPECT_EQ(r.Hits, -32768); }},
       {"Mmut=13", [](const CharacterRecord& r) { EXPECT_EQ(r.Mmut, 13); }},
       {"clearedOnSave = 7", [](const CharacterRecord& r) { EXPECT_EQ(r.clearedOnSave, 7); }},
-      {"Experience = 2000000000", [](const CharacterRecord& r) { EXPECT_EQ(r.Experience, 2000000000); }},
+      {"Experience = 2000000000",
+       [](const CharacterRecord& r) { EXPECT_EQ(r.Experience, 2000000000); }},
       {"Time = 5432.75", [](const CharacterRecord& r) { EXPECT_EQ(r.Time, 5432.75f); }},
-      {"Name =   Ana of the Reeds  ", [](const CharacterRecord& r) { EXPECT_EQ(r.Name, "Ana of the Reeds"); }},
-      {"trailerText = Owes: nothing", [](const CharacterRecord& r) { EXPECT_EQ(r.trailerText, "Owes: nothing"); }},
+      {"Name =   Ana of the Reeds  ",
+       [](const CharacterRecord& r) { EXPECT_EQ(r.Name, "Ana of the Reeds"); }},
+      {"trailerText = Owes: nothing",
+       [](const CharacterRecord& r) { EXPECT_EQ(r.trailerText, "Owes: nothing"); }},
       {"list1 = Tin Cup: 1 2\nlist1 = Odd Sock",
        [](const CharacterRecord& r) {
          EXPECT_EQ(r.list1Count, 2);
@@ -444,7 +475,9 @@ TEST(SampleDescription, EachKindOfLineFillsItsField) {
          EXPECT_EQ(r.table7x21[146], 8);
        }},
       {"table10x3B = cells 2,3=9",
-       [](const CharacterRecord& r) { EXPECT_EQ(r.table10x3B[sheetfix::table10x3BIndex(2, 3)], 9); }},
+       [](const CharacterRecord& r) {
+         EXPECT_EQ(r.table10x3B[sheetfix::table10x3BIndex(2, 3)], 9);
+       }},
       {"vector21A = cells -10=4 10=9\nvector80 = cells 80=2",
        [](const CharacterRecord& r) {
          EXPECT_EQ(r.vector21A[0], 4);
@@ -459,10 +492,10 @@ TEST(SampleDescription, EachKindOfLineFillsItsField) {
        }},
       {"gridB = pattern 7\ngridB = cells 2,3=-1",
        [](const CharacterRecord& r) {
-         EXPECT_EQ(r.gridB[0], 57);   // (37 * 7) mod 101
-         EXPECT_EQ(r.gridB[1], -1);   // a later cell line wins
-         EXPECT_EQ(r.gridB[2], 79);   // (259 + 22) mod 101
-         EXPECT_EQ(r.gridB[999], 37); // (259 + 10989) mod 101
+         EXPECT_EQ(r.gridB[0], 57);    // (37 * 7) mod 101
+         EXPECT_EQ(r.gridB[1], -1);    // a later cell line wins
+         EXPECT_EQ(r.gridB[2], 79);    // (259 + 22) mod 101
+         EXPECT_EQ(r.gridB[999], 37);  // (259 + 10989) mod 101
          EXPECT_EQ(r.gridC[0], 0);
        }},
       {"Str = 9\nunnamedScalars = pattern 1",
@@ -487,8 +520,8 @@ TEST(SampleDescription, EachKindOfLineFillsItsField) {
 }
 
 TEST(SampleDescription, SectionsBecomeSeparateCharactersInOrder) {
-  const std::vector<Sample> samples =
-      parseSamples("# two of them\n\n[ZED]\nStr = 1\nlist1 = Rope\n  [A-1]  \nName = x\n", "test.txt");
+  const std::vector<Sample> samples = parseSamples(
+      "# two of them\n\n[ZED]\nStr = 1\nlist1 = Rope\n  [A-1]  \nName = x\n", "test.txt");
   ASSERT_EQ(samples.size(), 2u);
   EXPECT_EQ(samples[0].name, "ZED");
   EXPECT_EQ(samples[0].record.Str, 1);
@@ -517,13 +550,16 @@ TEST(SampleDescription, LinesItCannotMeanAreRefusedWithTheirLineNumber) {
       {"[A]\nStr 12", "test.txt:2: expected 'Field = value', '[NAME]' or a '#' comment"},
       {"[A]\nStr = 1\nStr = 2", "test.txt:3: 'Str' is given twice"},
       {"[A]\n[A]", "test.txt:2: [A] is described twice"},
-      {"[A/B]", "test.txt:1: a section name is letters, digits, '_' and '-': it becomes a file name"},
+      {"[A/B]",
+       "test.txt:1: a section name is letters, digits, '_' and '-': it becomes a file name"},
       {"[]", "test.txt:1: a section needs a name"},
       {"[A", "test.txt:1: a section line is '[NAME]'"},
-      {"[A]\nlist1 = X: 1 2 3 4 5 6 7 8 9 10 11 12 13", "test.txt:2: at most 12 values in an entry of this list"},
+      {"[A]\nlist1 = X: 1 2 3 4 5 6 7 8 9 10 11 12 13",
+       "test.txt:2: at most 12 values in an entry of this list"},
       {"[A]\nlist3 = X: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17",
        "test.txt:2: at most 16 values in an entry of this list"},
-      {"[A]\nlist5 = 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "test.txt:2: at most 15 values in an entry of this list"},
+      {"[A]\nlist5 = 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+       "test.txt:2: at most 15 values in an entry of this list"},
       {"[A]\nlist1 series = 0 Pebble", "test.txt:2: '0' is not a whole number from 1 to 32767"},
       {"[A]\nlist1 series = 3", "test.txt:2: list1 series needs a name after the count"},
       {"[A]\nlist6 = X", "test.txt:2: unknown field 'list6'"},
@@ -536,8 +572,10 @@ TEST(SampleDescription, LinesItCannotMeanAreRefusedWithTheirLineNumber) {
       {"[A]\nvector40 = 3", "test.txt:2: vector40 takes 'pattern S' or 'cells i=v ...'"},
       {"[A]\nunnamedScalars = cells 1=2", "test.txt:2: expected 'pattern S'"},
       {"[A]\nfixedTexts = SEVENSS", "test.txt:2: 'SEVENSS' is longer than 6 bytes"},
-      {"[A]\nfixedTexts = a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 X",
-       "test.txt:2: at most 36 fixed texts (entries 0 to 35); a save writes 36 to 40 as copies of 35"},
+      {"[A]\nfixedTexts = a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 "
+       "X",
+       "test.txt:2: at most 36 fixed texts (entries 0 to 35); a save writes 36 to 40 as copies of "
+       "35"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -87,8 +87,8 @@ Document parse(const std::string& svg) {
   }
   if (!open.empty()) {
     document.wellFormed = false;
-    document.problem = "<" + document.elements[static_cast<std::size_t>(open.back())].name +
-                       "> never closed";
+    document.problem =
+        "<" + document.elements[static_cast<std::size_t>(open.back())].name + "> never closed";
   }
   return document;
 }
@@ -190,9 +190,9 @@ TEST(ScreenSvgTest, BackgroundRunsTileEachRowExactlyOnce) {
   console::Screen screen;
   screen.setColor(7, 1);
   screen.clearScreen();
-  write(screen, 3, 5, 14, 4, "AB");    // a red run inside a blue row
-  write(screen, 25, 79, 0, 7, "xy");   // a run that ends the last row
-  write(screen, 10, 1, 15, 2, "left"); // one that starts a row
+  write(screen, 3, 5, 14, 4, "AB");     // a red run inside a blue row
+  write(screen, 25, 79, 0, 7, "xy");    // a run that ends the last row
+  write(screen, 10, 1, 15, 2, "left");  // one that starts a row
   const Document document = parse(screenToSvg(screen));
   ASSERT_TRUE(document.wellFormed) << document.problem;
 
@@ -221,7 +221,7 @@ TEST(ScreenSvgTest, BackgroundRunsTileEachRowExactlyOnce) {
     int row, column;
     std::string fill;
   };
-  const Case cases[] = {{3, 4, "#0000AA"},  {3, 5, "#AA0000"},  {3, 6, "#AA0000"},
+  const Case cases[] = {{3, 4, "#0000AA"},  {3, 5, "#AA0000"},   {3, 6, "#AA0000"},
                         {3, 7, "#0000AA"},  {25, 78, "#0000AA"}, {25, 80, "#AAAAAA"},
                         {10, 4, "#00AA00"}, {10, 5, "#0000AA"}};
   for (const Case& c : cases) {
@@ -269,8 +269,8 @@ TEST(ScreenSvgTest, GlyphsLandInTheirCellsWithTheirForeground) {
     int row, column;
     std::string text, fill;
   };
-  const Case cases[] = {{1, 10, "S", "#55FFFF"}, {1, 13, ":", "#55FFFF"}, {1, 16, "2", "#55FFFF"},
-                        {1, 17, "D", "#FFFF55"}, {1, 19, "x", "#FFFF55"}, {12, 53, "1", "#00AA00"},
+  const Case cases[] = {{1, 10, "S", "#55FFFF"},  {1, 13, ":", "#55FFFF"}, {1, 16, "2", "#55FFFF"},
+                        {1, 17, "D", "#FFFF55"},  {1, 19, "x", "#FFFF55"}, {12, 53, "1", "#00AA00"},
                         {12, 56, "M", "#00AA00"}, {12, 70, "s", "#00AA00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
@@ -296,7 +296,7 @@ TEST(ScreenSvgTest, MarkupCharactersAreEscaped) {
     int column;
     std::string written;
   };
-  const Case cases[] = {{2, "&lt;"},  {5, "&amp;"}, {7, "&quot;"}, {9, "&quot;"},
+  const Case cases[] = {{2, "&lt;"},    {5, "&amp;"}, {7, "&quot;"}, {9, "&quot;"},
                         {11, "&apos;"}, {14, "&gt;"}, {3, "b"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
@@ -311,7 +311,8 @@ TEST(ScreenSvgTest, MarkupCharactersAreEscaped) {
 TEST(ScreenSvgTest, CodePageGlyphsAreWrittenAsUtf8) {
   console::Screen screen;
   screen.moveCursor(6, 1);
-  for (std::uint8_t code : {std::uint8_t{250}, std::uint8_t{1}, std::uint8_t{176}, std::uint8_t{227}}) {
+  for (std::uint8_t code :
+       {std::uint8_t{250}, std::uint8_t{1}, std::uint8_t{176}, std::uint8_t{227}}) {
     screen.writeChar(code);
   }
   const Document document = parse(screenToSvg(screen));
@@ -330,9 +331,10 @@ TEST(ScreenSvgTest, BlockGlyphsAreFilledRectanglesOfTheirCell) {
   screen.moveCursor(2, 2);
   for (int i = 0; i < 3; ++i) screen.writeChar(219);  // a wall of three cells
   screen.setColor(14, 0);
-  screen.writeChar(219);                              // another colour: a new rect
+  screen.writeChar(219);  // another colour: a new rect
   screen.moveCursor(4, 1);
-  for (std::uint8_t code : {std::uint8_t{220}, std::uint8_t{221}, std::uint8_t{222}, std::uint8_t{223}}) {
+  for (std::uint8_t code :
+       {std::uint8_t{220}, std::uint8_t{221}, std::uint8_t{222}, std::uint8_t{223}}) {
     screen.writeChar(code);
   }
   const Document document = parse(screenToSvg(screen));
@@ -342,8 +344,7 @@ TEST(ScreenSvgTest, BlockGlyphsAreFilledRectanglesOfTheirCell) {
   };
   const int w = kCellWidth, h = kCellHeight;
   const Case cases[] = {
-      {1 * w, 1 * h, 3 * w, h, "#555555"},
-      {4 * w, 1 * h, w, h, "#FFFF55"},
+      {1 * w, 1 * h, 3 * w, h, "#555555"},         {4 * w, 1 * h, w, h, "#FFFF55"},
       {0, 3 * h + h / 2, w, h / 2, "#FFFF55"},      // lower half
       {1 * w, 3 * h, w / 2, h, "#FFFF55"},          // left half
       {2 * w + w / 2, 3 * h, w / 2, h, "#FFFF55"},  // right half

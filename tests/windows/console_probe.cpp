@@ -30,13 +30,13 @@ namespace {
 using console::Screen;
 
 HANDLE consoleOutput() {
-  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 HANDLE consoleInput() {
-  return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 wchar_t glyphOf(std::uint8_t code) {
@@ -55,33 +55,40 @@ std::string compareWindow(HANDLE out, const Screen& model, bool checkCursor) {
   SMALL_RECT region{info.srWindow.Left, info.srWindow.Top,
                     static_cast<SHORT>(info.srWindow.Left + console::kColumns - 1),
                     static_cast<SHORT>(info.srWindow.Top + console::kRows - 1)};
-  if (!ReadConsoleOutputW(out, cells.data(), COORD{console::kColumns, console::kRows}, COORD{0, 0}, &region)) {
+  if (!ReadConsoleOutputW(out, cells.data(), COORD{console::kColumns, console::kRows}, COORD{0, 0},
+                          &region)) {
     return "ReadConsoleOutputW failed\n";
   }
   std::ostringstream differences;
   int shown = 0;
   for (int row = 1; row <= console::kRows; ++row) {
     for (int column = 1; column <= console::kColumns; ++column) {
-      const CHAR_INFO& cell = cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)];
+      const CHAR_INFO& cell =
+          cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)];
       const console::Cell wanted = model.at(row, column);
       const wchar_t glyph = glyphOf(wanted.code);
       const WORD attribute = static_cast<WORD>(wanted.attribute & 0x7F);
-      if ((cell.Char.UnicodeChar != glyph || (cell.Attributes & 0xFF) != attribute) && shown++ < 8) {
+      if ((cell.Char.UnicodeChar != glyph || (cell.Attributes & 0xFF) != attribute) &&
+          shown++ < 8) {
         differences << "row " << row << " column " << column << ": U+" << std::hex
-                    << static_cast<unsigned>(cell.Char.UnicodeChar) << "/" << (cell.Attributes & 0xFF)
-                    << " instead of U+" << static_cast<unsigned>(glyph) << "/" << attribute << std::dec << "\n";
+                    << static_cast<unsigned>(cell.Char.UnicodeChar) << "/"
+                    << (cell.Attributes & 0xFF) << " instead of U+" << static_cast<unsigned>(glyph)
+                    << "/" << attribute << std::dec << "\n";
       }
     }
   }
   if (shown > 8) differences << shown << " cells differ in all\n";
   if (checkCursor) {
     const COORD at = info.dwCursorPosition;
-    if (at.X - info.srWindow.Left != model.cursorColumn() - 1 || at.Y - info.srWindow.Top != model.cursorRow() - 1) {
-      differences << "cursor at row " << at.Y - info.srWindow.Top + 1 << " column " << at.X - info.srWindow.Left + 1
-                  << " instead of row " << model.cursorRow() << " column " << model.cursorColumn() << "\n";
+    if (at.X - info.srWindow.Left != model.cursorColumn() - 1 ||
+        at.Y - info.srWindow.Top != model.cursorRow() - 1) {
+      differences << "cursor at row " << at.Y - info.srWindow.Top + 1 << " column "
+                  << at.X - info.srWindow.Left + 1 << " instead of row " << model.cursorRow()
+                  << " column " << model.cursorColumn() << "\n";
     }
     CONSOLE_CURSOR_INFO cursor{};
-    if (GetConsoleCursorInfo(out, &cursor) && !cursor.bVisible) differences << "cursor hidden at the end\n";
+    if (GetConsoleCursorInfo(out, &cursor) && !cursor.bVisible)
+      differences << "cursor hidden at the end\n";
   }
   return differences.str();
 }
@@ -115,13 +122,15 @@ int probeCells(const char* reportPath) {
     drawn = c.screen();
   });
   std::string differences;
-  if (status != 0) differences += "runOnTerminal ended with status " + std::to_string(status) + "\n";
+  if (status != 0)
+    differences += "runOnTerminal ended with status " + std::to_string(status) + "\n";
   if (!drawn) return report(reportPath, "nothing drawn\n");
   differences += compareWindow(consoleOutput(), *drawn, true);
   DWORD modeAfter = 0;
   GetConsoleMode(in, &modeAfter);
   if (modeAfter != modeBefore) {
-    differences += "input mode " + std::to_string(modeAfter) + " after, " + std::to_string(modeBefore) + " before\n";
+    differences += "input mode " + std::to_string(modeAfter) + " after, " +
+                   std::to_string(modeBefore) + " before\n";
   }
   return report(reportPath, differences);
 }

@@ -29,7 +29,8 @@ Bytes pattern(std::size_t size, std::uint8_t seed) {
 // `layout` written over `old` from byte 0 without truncating.
 Bytes overwritten(const Bytes& layout, const Bytes& old) {
   Bytes result = layout;
-  if (old.size() > layout.size()) result.insert(result.end(), old.begin() + static_cast<long>(layout.size()), old.end());
+  if (old.size() > layout.size())
+    result.insert(result.end(), old.begin() + static_cast<long>(layout.size()), old.end());
   return result;
 }
 
@@ -45,7 +46,8 @@ int fatalNumber(const std::function<void()>& call) {
 class Holder {
  public:
   Holder(const std::filesystem::path& path, DWORD share)
-      : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+      : handle_(
+            CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   ~Holder() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -89,7 +91,8 @@ TEST(WindowsSaveTest, ReadOnlyFileIsRefusedAndStaysAsItWas) {
   const Bytes old = pattern(64, 2);
   writeBytes(folder / "RO.vok", old);
   ASSERT_TRUE(SetFileAttributesW((folder / "RO.vok").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(fatalNumber([&] { saveFile(folder.name("RO.vok"), pattern(32, 9)); }), console::kPermissionDenied);
+  EXPECT_EQ(fatalNumber([&] { saveFile(folder.name("RO.vok"), pattern(32, 9)); }),
+            console::kPermissionDenied);
   EXPECT_EQ(readBytes(folder / "RO.vok"), old);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"RO.vok"});
 }
@@ -116,7 +119,8 @@ TEST(WindowsSaveTest, FileLockedAgainstWritingIsRefusedAndStaysAsItWas) {
   {
     const Holder holder(folder / "L.vok", FILE_SHARE_READ);
     ASSERT_TRUE(holder.open());
-    EXPECT_EQ(fatalNumber([&] { saveFile(folder.name("L.vok"), pattern(30, 1)); }), console::kPermissionDenied);
+    EXPECT_EQ(fatalNumber([&] { saveFile(folder.name("L.vok"), pattern(30, 1)); }),
+              console::kPermissionDenied);
   }
   EXPECT_EQ(readBytes(folder / "L.vok"), old);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"L.vok"});
@@ -169,7 +173,8 @@ TEST(WindowsFileTest, ExistenceTestCreatesWhatIsMissingAndDeleteRemovesIt) {
   writeBytes(folder / "D.vok", pattern(1, 0));
   EXPECT_TRUE(fileHasData(folder.name("D.vok")));
   EXPECT_EQ(fatalNumber([&] { deleteFile(folder.name("gone.vok")); }), console::kFileNotFound);
-  EXPECT_EQ(fatalNumber([&] { fileHasData(folder.name("no folder\\x.vok")); }), console::kPathNotFound);
+  EXPECT_EQ(fatalNumber([&] { fileHasData(folder.name("no folder\\x.vok")); }),
+            console::kPathNotFound);
   // A device is no character file, and reading one could wait for ever.
   EXPECT_EQ(fatalNumber([] { fileHasData("NUL"); }), console::kBadFileName);
 }
@@ -198,7 +203,8 @@ TEST(WindowsFileTest, InputFileReadsInPiecesAndToTheEnd) {
   EXPECT_EQ(bytes, pattern(200000, 1));
   file.read(bytes, 10);
   EXPECT_EQ(bytes.size(), 200000u);
-  EXPECT_EQ(fatalNumber([&] { InputFile missing(folder.name("missing.vok")); }), console::kFileNotFound);
+  EXPECT_EQ(fatalNumber([&] { InputFile missing(folder.name("missing.vok")); }),
+            console::kFileNotFound);
 }
 
 }  // namespace

@@ -25,14 +25,15 @@ struct ProgramRun {
 
 // Runs `program` in `folder` with `input` on its standard input and
 // `arguments` after its name, and waits (at most a minute) for it to end.
-ProgramRun runProgram(const std::string& program, const std::string& input, const std::filesystem::path& folder,
-                      const std::wstring& arguments = L"") {
+ProgramRun runProgram(const std::string& program, const std::string& input,
+                      const std::filesystem::path& folder, const std::wstring& arguments = L"") {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead = nullptr;
   HANDLE inWrite = nullptr;
   HANDLE outRead = nullptr;
   HANDLE outWrite = nullptr;
-  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0)) {
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
+      !CreatePipe(&outRead, &outWrite, &inherit, 0)) {
     throw std::runtime_error("CreatePipe failed");
   }
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
@@ -48,8 +49,8 @@ ProgramRun runProgram(const std::string& program, const std::string& input, cons
   const std::filesystem::path exe = std::filesystem::path(SPT_BIN_DIR) / (program + ".exe");
   std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      folder.c_str(), &startup, &process)) {
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                      nullptr, folder.c_str(), &startup, &process)) {
     throw std::runtime_error("cannot start " + exe.string());
   }
   CloseHandle(inRead);
@@ -61,7 +62,8 @@ ProgramRun runProgram(const std::string& program, const std::string& input, cons
   ProgramRun run;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+  while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    run.output.append(buffer, got);
   CloseHandle(outRead);
   if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
@@ -75,7 +77,8 @@ ProgramRun runProgram(const std::string& program, const std::string& input, cons
 
 TEST(WindowsProgramsTest, PipedSheetfixEditsASampleByteExactlyAndLeavesNothingBeside) {
   Folder folder;
-  const std::filesystem::path sample = std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  const std::filesystem::path sample =
+      std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
   std::filesystem::copy_file(sample, folder / "HERO.vok");
   const Bytes old = readBytes(sample);
 
@@ -87,9 +90,11 @@ TEST(WindowsProgramsTest, PipedSheetfixEditsASampleByteExactlyAndLeavesNothingBe
   const Bytes expected = sheetfix::overwrittenContent(sheetfix::writeCharacter(record), old);
 
   // CR LF line ends as a Windows program would send them.
-  const ProgramRun run = runProgram("sheetfix", "HERO\r\nstr 17\r\nname Tamsin\r\n\r\n", folder.path());
+  const ProgramRun run =
+      runProgram("sheetfix", "HERO\r\nstr 17\r\nname Tamsin\r\n\r\n", folder.path());
   EXPECT_EQ(run.status, 0u) << run.output;
-  EXPECT_NE(run.output.find("Enter filename to alter (.vok assumed):"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Enter filename to alter (.vok assumed):"), std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("Saving HERO.vok"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "escape sequences in a text frame";
   EXPECT_EQ(readBytes(folder / "HERO.vok"), expected);
@@ -120,7 +125,8 @@ TEST(WindowsProgramsTest, PrintedTextHoldsNoCarriageReturn) {
       {"pathtime", L"extra", "--help' for more information."},
   };
   Folder folder;
-  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok", folder / "HERO.vok");
+  std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok",
+                             folder / "HERO.vok");
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.program) + " " + std::filesystem::path(c.arguments).string());
     const ProgramRun run = runProgram(c.program, "", folder.path(), c.arguments);
@@ -134,7 +140,8 @@ TEST(WindowsProgramsTest, PrintedTextHoldsNoCarriageReturn) {
 // it does, for the editor and for --print alike.
 TEST(WindowsProgramsTest, NonAsciiNameArgumentOpensTheFile) {
   Folder folder;
-  const std::filesystem::path sample = std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  const std::filesystem::path sample =
+      std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
   const std::filesystem::path accented = folder.path() / L"H\u00E9RO.vok";
   std::filesystem::copy_file(sample, accented);
   std::filesystem::copy_file(sample, folder / "HERO.vok");
@@ -154,7 +161,8 @@ TEST(WindowsProgramsTest, NonAsciiNameArgumentOpensTheFile) {
   EXPECT_EQ(edit.output.find("Doesn't exist"), std::string::npos) << edit.output;
   EXPECT_EQ(readBytes(accented), expected);
   EXPECT_EQ(readBytes(folder / "HERO.vok"), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
             2);
 }
 
