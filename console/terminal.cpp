@@ -43,6 +43,7 @@
 #include "console/line_input.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
+#include "console/text_output.hpp"
 
 namespace console {
 namespace {
@@ -377,41 +378,6 @@ class TerminalOutput : public Output {
   bool waited_ = false;
 };
 
-// Standard output is a file, a pipe or a terminal without cursor
-// addressing: plain text, a form feed line between frames, no escape
-// sequences.
-class TextOutput : public Output {
- public:
-  TextOutput(int fd, bool utf8) : fd_(fd), renderer_(textOnly(), utf8) {}
-
-  void show(const Screen& screen, Moment moment) override {
-    if (moment != Moment::LineWait && moment != Moment::End) return;
-    if (failure_ != 0) return;
-    std::string frame;
-    renderer_.render(screen, TerminalSize{}, frame);
-    failure_ = writeAllRaw(fd_, frame.data(), frame.size());
-    // Noticed at the first frame, before the program waits for anything or
-    // touches a file: a run nobody can see ends at once.
-    if (failure_ != 0) {
-      throw FatalError(errorNumberFromErrno(failure_), CodeSite{__FILE__, __LINE__},
-                       outputFailureNote(failure_));
-    }
-  }
-
-  void bell() override {}
-
- private:
-  static Capabilities textOnly() {
-    Capabilities text;
-    text.cursorAddressing = false;
-    return text;
-  }
-
-  int fd_;
-  Renderer renderer_;
-  int failure_ = 0;
-};
-
 // ---------------------------------------------------------------------------
 // Inputs.
 
@@ -505,7 +471,12 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
   if (outputTty) {
     output = std::make_unique<TerminalOutput>(STDOUT_FILENO, capabilities, utf8);
   } else {
-    output = std::make_unique<TextOutput>(STDOUT_FILENO, utf8);
+    output = std::make_unique<TextOutput>(
+        [](std::string_view bytes) {
+          const int err = writeAllRaw(STDOUT_FILENO, bytes.data(), bytes.size());
+          return err != 0 ? errorNumberFromErrno(err) : 0;
+        },
+        utf8);
   }
   const std::string name(programName);
   const bool interactive = input == InputMode::Raw && outputTty;

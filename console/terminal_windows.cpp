@@ -40,6 +40,7 @@
 #include "console/keys_windows_map.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
+#include "console/text_output.hpp"
 #include "console/terminal.hpp"
 #include "console/terminal_windows.hpp"
 
@@ -374,41 +375,6 @@ class ConsoleOutput : public Output {
   bool waited_ = false;
 };
 
-// Standard output is a file or a pipe: plain text in UTF-8, a form feed
-// line between frames, no escape sequences.
-class TextOutput : public Output {
- public:
-  explicit TextOutput(HANDLE handle) : handle_(handle), renderer_(textOnly(), true) {}
-
-  void show(const Screen& screen, Moment moment) override {
-    if (moment != Moment::LineWait && moment != Moment::End) return;
-    if (failure_ != 0) return;
-    std::string frame;
-    renderer_.render(screen, TerminalSize{}, frame);
-    failure_ = writeAll(handle_, frame.data(), frame.size());
-    // Noticed at the first frame, before the program waits for anything or
-    // touches a file: a run nobody can see ends at once.
-    if (failure_ != 0) {
-      const int number = errorNumberFromWindowsError(failure_);
-      throw FatalError(number, CodeSite{__FILE__, __LINE__},
-                       "cannot write to standard output: " + std::string(errorText(number)));
-    }
-  }
-
-  void bell() override {}
-
- private:
-  static Capabilities textOnly() {
-    Capabilities text;
-    text.cursorAddressing = false;
-    return text;
-  }
-
-  HANDLE handle_;
-  Renderer renderer_;
-  DWORD failure_ = 0;
-};
-
 // ---------------------------------------------------------------------------
 // Inputs.
 
@@ -557,7 +523,13 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     consoleOutput = drawn.get();
     screenOutput = std::move(drawn);
   } else {
-    screenOutput = std::make_unique<TextOutput>(output);
+    // Plain text in UTF-8 whatever the console's code page.
+    screenOutput = std::make_unique<TextOutput>(
+        [output](std::string_view bytes) {
+          const DWORD err = writeAll(output, bytes.data(), bytes.size());
+          return err != 0 ? errorNumberFromWindowsError(err) : 0;
+        },
+        true);
   }
   const std::string name(programName);
   const bool interactive = inputConsole && outputConsole;

@@ -1,0 +1,36 @@
+#include "console/text_output.hpp"
+
+#include <string>
+#include <utility>
+
+#include "console/capabilities.hpp"
+#include "console/errors.hpp"
+
+namespace console {
+namespace {
+
+Capabilities textOnly() {
+  Capabilities text;
+  text.cursorAddressing = false;
+  return text;
+}
+
+}  // namespace
+
+TextOutput::TextOutput(Writer write, bool utf8)
+    : write_(std::move(write)), renderer_(textOnly(), utf8) {}
+
+void TextOutput::show(const Screen& screen, Moment moment) {
+  if (moment != Moment::LineWait && moment != Moment::End) return;
+  if (failed_) return;
+  std::string frame;
+  renderer_.render(screen, TerminalSize{}, frame);
+  const int number = write_(frame);
+  if (number != 0) {
+    failed_ = true;
+    throw FatalError(number, CodeSite{__FILE__, __LINE__},
+                     "cannot write to standard output: " + std::string(errorText(number)));
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,34 @@
+// The screen as plain text, for a file, a pipe or a terminal without cursor
+// addressing: a frame at each line wait and at the end, a form feed line
+// between frames, no escape sequences. Both platforms' backends use it.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "console/io.hpp"
+#include "console/renderer.hpp"
+
+namespace console {
+
+class TextOutput : public Output {
+ public:
+  // `write` puts the bytes out whole and returns 0, or the error number
+  // (errors.hpp) of the write that failed.
+  using Writer = std::function<int(std::string_view bytes)>;
+
+  TextOutput(Writer write, bool utf8);
+
+  // A frame that cannot be written ends the run at once (FatalError with the
+  // "cannot write to standard output" note), before the program waits for
+  // anything or touches a file: a run nobody can see must not go on.
+  void show(const Screen& screen, Moment moment) override;
+  void bell() override {}
+
+ private:
+  Writer write_;
+  Renderer renderer_;
+  bool failed_ = false;
+};
+
+}  // namespace console
