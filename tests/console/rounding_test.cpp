@@ -56,15 +56,36 @@ TEST(RoundingTest, LargeAndSpecialValuesPassThroughRoundHalfEven) {
   EXPECT_TRUE(std::isnan(roundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
+// Each case through both forms of a store: the fatal one and the quiet one.
+template <typename Int>
+struct StoreCase {
+  double x;
+  bool overflows;
+  Int expected;
+};
+
+template <typename Int, std::size_t N, typename Fatal, typename Quiet>
+void expectStores(const StoreCase<Int> (&cases)[N], Fatal fatal, Quiet quiet) {
+  for (const StoreCase<Int>& c : cases) {
+    SCOPED_TRACE(c.x);
+    Int result = 0;
+    const int number = fatalNumber([&] { result = fatal(c.x); });
+    const std::optional<Int> quietResult = quiet(c.x);
+    if (c.overflows) {
+      EXPECT_EQ(number, kOverflow);
+      EXPECT_FALSE(quietResult.has_value());
+    } else {
+      EXPECT_EQ(number, -1);
+      EXPECT_EQ(result, c.expected);
+      EXPECT_EQ(quietResult, std::optional<Int>(c.expected));
+    }
+  }
+}
+
 TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBitsFatallyOrQuietly) {
-  struct Case {
-    double x;
-    bool overflows;
-    int expected;
-  };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {
+  const StoreCase<std::int16_t> cases[] = {
       {32767.4, false, 32767},
       {32767.5, true, 0},         // rounds to 32768
       {-32768.5, false, -32768},  // rounds to the even -32768
@@ -75,29 +96,13 @@ TEST(RoundingTest, IntegerStoreOverflowsOutsideSixteenBitsFatallyOrQuietly) {
       {inf, true, 0},
       {-inf, true, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.x);
-    std::int16_t result = 0;
-    const int number = fatalNumber([&] { result = roundToInteger(c.x); });
-    const std::optional<std::int16_t> quiet = roundedInteger(c.x);
-    if (c.overflows) {
-      EXPECT_EQ(number, kOverflow);
-      EXPECT_FALSE(quiet.has_value());
-    } else {
-      EXPECT_EQ(number, -1);
-      EXPECT_EQ(result, c.expected);
-      EXPECT_EQ(quiet, std::optional<std::int16_t>(c.expected));
-    }
-  }
+  expectStores(
+      cases, [](double x) { return roundToInteger(x); },
+      [](double x) { return roundedInteger(x); });
 }
 
 TEST(RoundingTest, LongStoreOverflowsOutsideThirtyTwoBitsFatallyOrQuietly) {
-  struct Case {
-    double x;
-    bool overflows;
-    std::int32_t expected;
-  };
-  const Case cases[] = {
+  const StoreCase<std::int32_t> cases[] = {
       {70000.5, false, 70000},
       {-70001.5, false, -70002},
       {2147483647.4, false, 2147483647},
@@ -106,20 +111,8 @@ TEST(RoundingTest, LongStoreOverflowsOutsideThirtyTwoBitsFatallyOrQuietly) {
       {-2147483649.0, true, 0},
       {std::numeric_limits<double>::quiet_NaN(), true, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.x);
-    std::int32_t result = 0;
-    const int number = fatalNumber([&] { result = roundToLong(c.x); });
-    const std::optional<std::int32_t> quiet = roundedLong(c.x);
-    if (c.overflows) {
-      EXPECT_EQ(number, kOverflow);
-      EXPECT_FALSE(quiet.has_value());
-    } else {
-      EXPECT_EQ(number, -1);
-      EXPECT_EQ(result, c.expected);
-      EXPECT_EQ(quiet, std::optional<std::int32_t>(c.expected));
-    }
-  }
+  expectStores(
+      cases, [](double x) { return roundToLong(x); }, [](double x) { return roundedLong(x); });
 }
 
 TEST(FloorTest, GoesToTheIntegralValueBelow) {
