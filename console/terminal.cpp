@@ -38,6 +38,7 @@
 #include "console/cli.hpp"
 #include "console/console.hpp"
 #include "console/errors.hpp"
+#include "console/frame_pacer.hpp"
 #include "console/io.hpp"
 #include "console/keys.hpp"
 #include "console/line_input.hpp"
@@ -301,23 +302,12 @@ TerminalSize querySize(int fd) {
 class TerminalOutput : public Output {
  public:
   TerminalOutput(int fd, const Capabilities& capabilities, bool utf8)
-      : fd_(fd), renderer_(capabilities, utf8), size_(querySize(fd)), lastFrameMs_(monotonicMs()) {}
+      : fd_(fd), renderer_(capabilities, utf8), size_(querySize(fd)), pacer_(monotonicMs()) {}
 
   void show(const Screen& screen, Moment moment) override {
     screen_ = &screen;
-    if (moment == Moment::Busy) {
-      // The time spent waiting for input is no time spent drawing: the
-      // clock for a busy frame starts with the work, so a screen redrawn
-      // after Enter goes out whole at the next wait.
-      if (waited_) {
-        waited_ = false;
-        lastFrameMs_ = monotonicMs();
-        return;
-      }
-      if (monotonicMs() - lastFrameMs_ < kBusyFrameMs) return;
-    }
+    if (!pacer_.due(moment, monotonicMs())) return;
     present(screen, moment == Moment::End);
-    waited_ = moment != Moment::Busy;
   }
 
   void bell() override { bellPending_ = true; }
@@ -338,8 +328,6 @@ class TerminalOutput : public Output {
   }
 
  private:
-  static constexpr std::int64_t kBusyFrameMs = 50;
-
   void present(const Screen& screen, bool end) {
     frame_.clear();
     if (!started_ || gContinued != 0) {
@@ -363,19 +351,18 @@ class TerminalOutput : public Output {
     if (end) frame_ += renderer_.finish();
     writeAllRaw(fd_, frame_.data(), frame_.size());
     if (end) gFinishWritten = 1;
-    lastFrameMs_ = monotonicMs();
+    pacer_.sent(monotonicMs());
   }
 
   int fd_;
   Renderer renderer_;
   TerminalSize size_;
-  std::int64_t lastFrameMs_;
+  FramePacer pacer_;
   std::string frame_;
   const Screen* screen_ = nullptr;
   std::optional<TerminalSize> clipped_;  // the last size too small for a frame
   bool started_ = false;
   bool bellPending_ = false;
-  bool waited_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/errors.hpp"
+#include "console/frame_pacer.hpp"
 #include "console/errors_windows_map.hpp"
 #include "console/io.hpp"
 #include "console/key_reader.hpp"
@@ -228,20 +229,12 @@ std::array<wchar_t, 256> makeGlyphs() {
 class ConsoleOutput : public Output {
  public:
   explicit ConsoleOutput(HANDLE handle)
-      : handle_(handle), glyphs_(makeGlyphs()), lastFrameMs_(monotonicMs()) {}
+      : handle_(handle), glyphs_(makeGlyphs()), pacer_(monotonicMs()) {}
 
   void show(const Screen& screen, Moment moment) override {
     screen_ = &screen;
-    if (moment == Moment::Busy) {
-      if (waited_) {
-        waited_ = false;
-        lastFrameMs_ = monotonicMs();
-        return;
-      }
-      if (monotonicMs() - lastFrameMs_ < kBusyFrameMs) return;
-    }
+    if (!pacer_.due(moment, monotonicMs())) return;
     present(screen, moment == Moment::End);
-    waited_ = moment != Moment::Busy;
   }
 
   void bell() override { bellPending_ = true; }
@@ -261,8 +254,6 @@ class ConsoleOutput : public Output {
   }
 
  private:
-  static constexpr std::int64_t kBusyFrameMs = 50;
-
   void present(const Screen& screen, bool end) {
     if (!started_ || resized_) {
       locate();
@@ -290,7 +281,7 @@ class ConsoleOutput : public Output {
         SetConsoleCursorInfo(handle_, &info);
       }
     }
-    lastFrameMs_ = monotonicMs();
+    pacer_.sent(monotonicMs());
   }
 
   // Where the screen goes: the window's top left, clipped to the buffer.
@@ -366,13 +357,12 @@ class ConsoleOutput : public Output {
   int visibleColumns_ = kColumns;
   int visibleRows_ = kRows;
   std::optional<COORD> clipped_;
-  std::int64_t lastFrameMs_;
+  FramePacer pacer_;
   const Screen* screen_ = nullptr;
   bool started_ = false;
   bool valid_ = false;
   bool resized_ = false;
   bool bellPending_ = false;
-  bool waited_ = false;
 };
 
 // ---------------------------------------------------------------------------
