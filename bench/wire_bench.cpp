@@ -4,13 +4,15 @@
 //   sheet    the sheet drawn over the prompt (after "HERO" and Enter; the
 //            echo of the name is not counted)
 //   str12    one "str 12" round (after its Enter; the echo is not counted)
+//   error    an unknown stat typed: the line cleared and the message shown
 //   whole    pathtime from start to exit
 // Bytes repeat from run to run for sheetfix; pathtime's busy frames depend
 // on timing, so its figure varies by a few bytes.
 //
 // Ceilings (a run over one is reported as an error):
-//   xterm-256color: startup 100, sheet 1170, str12 31, whole 2150
-//   tmux-256color:  startup 2193, sheet 1170, str12 31, whole 3150
+//   xterm-256color: startup 100, sheet 1170, str12 31, error 36, whole 2150
+//   tmux-256color:  startup 2193, sheet 1170, str12 31, error 43, whole 3150
+//   vt100:          startup 58, sheet 967, str12 17, error 36, whole 2150
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,12 +37,14 @@ struct Ceilings {
   std::size_t startup;
   std::size_t sheet;
   std::size_t str12;
+  std::size_t error;
   std::size_t whole;
 };
 
 std::optional<Ceilings> ceilingsFor(const std::string& term) {
-  if (term == "xterm-256color") return Ceilings{100, 1170, 31, 2150};
-  if (term == "tmux-256color") return Ceilings{2193, 1170, 31, 3150};
+  if (term == "xterm-256color") return Ceilings{100, 1170, 31, 36, 2150};
+  if (term == "tmux-256color") return Ceilings{2193, 1170, 31, 43, 3150};
+  if (term == "vt100") return Ceilings{58, 967, 17, 36, 2150};
   return std::nullopt;
 }
 
@@ -201,6 +205,7 @@ void BM_SheetfixBytes(benchmark::State& state, const char* term) {
   std::size_t startup = 0;
   std::size_t sheet = 0;
   std::size_t str12 = 0;
+  std::size_t error = 0;
   bool ok = true;
   for (auto _ : state) {
     PseudoTerminalRun run(program, term, folder.string());
@@ -215,16 +220,20 @@ void BM_SheetfixBytes(benchmark::State& state, const char* term) {
     run.type("str 12");
     run.press('\r');
     const auto third = run.untilWaiting();
+    run.type("bogus 1");
+    run.press('\r');
+    const auto fourth = run.untilWaiting();
     run.press('\r');
     int status = 0;
     run.untilExit(status);
-    if (!first || !second || !third) {
+    if (!first || !second || !third || !fourth) {
       ok = false;
       break;
     }
     startup = *first;
     sheet = *second;
     str12 = *third;
+    error = *fourth;
   }
   std::filesystem::remove_all(folder);
   if (!ok) {
@@ -232,11 +241,12 @@ void BM_SheetfixBytes(benchmark::State& state, const char* term) {
     return;
   }
   std::string errors;
-  const Ceilings none{SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+  const Ceilings none{SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
   const Ceilings ceilings = ceilingsFor(term).value_or(none);
   reportOver(state, "startup", startup, ceilings.startup, errors);
   reportOver(state, "sheet", sheet, ceilings.sheet, errors);
   reportOver(state, "str12", str12, ceilings.str12, errors);
+  reportOver(state, "error", error, ceilings.error, errors);
   if (!errors.empty()) state.SkipWithError(("over the ceiling: " + errors).c_str());
 }
 

@@ -32,6 +32,7 @@ struct Capabilities {
   bool columnAddress = true;    // CSI c G
   bool rowAddress = true;       // CSI r d
   bool relativeMoves = true;    // CSI n C, CSI n D
+  bool verticalMoves = true;    // CSI n A, CSI n B
   bool backspace = true;        // BS moves one column left
   bool lineFeed = true;         // LF moves one row down
 

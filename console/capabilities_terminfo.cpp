@@ -61,6 +61,7 @@ std::optional<Capabilities> readTerminalDatabase(const char* term) {
   found.columnAddress = has("hpa");
   found.rowAddress = has("vpa");
   found.relativeMoves = has("cuf") && has("cub");
+  found.verticalMoves = has("cuu") && has("cud");
   found.backspace = isExactly("cub1", "\b");
   found.lineFeed = isExactly("cud1", "\n");
   del_curterm(cur_term);

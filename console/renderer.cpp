@@ -6,13 +6,15 @@
 //   ESC [ ? 7 l       auto-wrap off, so column 80 never wraps or scrolls (start)
 //   ESC [ ? 7 h       auto-wrap on again (finish)
 //   ESC [ ? 25 h      cursor shown (finish)
-//   ESC [ 0 m         reset colours (a repaint without bce, finish)
+//   ESC [ m           reset colours (a repaint without bce, finish)
 //   ESC [ r ; c H     move to row r, column c (a 1 is left out: ESC [ H,
 //                     ESC [ r H, ESC [ ; c H)
 //   ESC [ c G         move to column c of the current row
 //   ESC [ r d         move to row r, same column
 //   ESC [ n C         n columns right (ESC [ C for one)
 //   ESC [ n D         n columns left
+//   ESC [ n A         n rows up (ESC [ A for one)
+//   ESC [ n B         n rows down
 //   CR, LF, BS        column 1; one row down (after CR, or from column 1,
 //                     so a terminal that turns LF into CR LF agrees); one left
 //   ESC [ 2 J         erase the display: in the background just set where the
@@ -39,7 +41,9 @@
 //
 // With 8 colours a bright foreground is bold (1, ended by 22) plus 30-37;
 // with none, only blink is sent. Blink (attribute bit 7) is 5, its end 25.
-// A full change starts with 0 ("0;5;93;44" is blinking yellow on blue); a
+// A full change starts with 0 ("0;5;93;44" is blinking yellow on blue), also
+// the first one, since the terminal may be left in reverse, underline or
+// other attributes never ended here; a reset alone is ESC [ m. A
 // change from a known attribute may send only the parts that differ ("93",
 // "25;44"). A terminal without 22 and 25 gets a full change instead.
 //
@@ -127,7 +131,8 @@ std::string sgrSequence(const Capabilities& capabilities, int from, int to) {
     const auto delta = deltaSgr(capabilities, from, to);
     if (delta && delta->size() <= params.size()) params = *delta;
   }
-  return "\x1b[" + params + "m";
+  // A reset alone is the default parameter, left out.
+  return params == "0" ? "\x1b[m" : "\x1b[" + params + "m";
 }
 
 // CSI sequences with one number, left out where it is the default 1.
@@ -171,7 +176,7 @@ void Renderer::invalidate() {
 }
 
 std::string Renderer::finish() const {
-  return capabilities_.cursorAddressing ? "\x1b[0m\x1b[?7h\x1b[?25h" : "";
+  return capabilities_.cursorAddressing ? "\x1b[m\x1b[?7h\x1b[?25h" : "";
 }
 
 std::uint8_t Renderer::visible(std::uint8_t attribute) const {
@@ -207,6 +212,8 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
   size_ = size;
   rows_ = std::clamp(size.rows, 0, kRows);
   columns_ = std::clamp(size.columns, 0, kColumns);
+  cursorRow_ = std::min(screen.cursorRow(), rows_);
+  cursorColumn_ = std::min(screen.cursorColumn(), columns_);
   int changed = 0;
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) {
@@ -225,7 +232,7 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
     // Erasures leave default colours here: clear what lies outside the
     // screen, then write every cell.
     if (capabilities_.eraseDisplay) {
-      frame += "\x1b[0m\x1b[H\x1b[2J";
+      frame += "\x1b[m\x1b[H\x1b[2J";
       state_.row = 1;
       state_.column = 1;
     }
@@ -250,9 +257,7 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
       }
     }
   }
-  if (rows_ > 0 && columns_ > 0) {
-    moveTo(frame, std::min(screen.cursorRow(), rows_), std::min(screen.cursorColumn(), columns_));
-  }
+  if (rows_ > 0 && columns_ > 0) moveTo(frame, cursorRow_, cursorColumn_);
   out += frame;
   valid_ = true;
   lastSize_ = size;
@@ -310,11 +315,14 @@ void Renderer::glyphRun(std::string& out, int row, int first, int last) {
 
 // The blanks from `column` on: those on one background, up to the last of
 // them that needs writing. Cheapest of: spaces, an ECH over the whole
-// stretch, or an EL where the stretch reaches the end of the row.
+// stretch, or an EL where the stretch reaches the end of the row. The EL may
+// start left of `column` where the same blanks lie there already, so that a
+// CR, or no move at all, reaches it.
 void Renderer::blankRun(std::string& out, int row, int column) {
-  const std::uint8_t back = wanted_[index(row, column)].attribute;
+  const Cell blank = wanted_[index(row, column)];
+  const std::uint8_t back = blank.attribute;
   int end = column;
-  while (end < columns_ && wanted_[index(row, end + 1)] == wanted_[index(row, column)]) ++end;
+  while (end < columns_ && wanted_[index(row, end + 1)] == blank) ++end;
   int last = column;
   for (int c = column; c <= end; ++c) {
     if (needed(row, c)) last = c;
@@ -325,15 +333,14 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   }
   const bool erases = capabilities_.backColourErase || capabilities_.colours == 0;
 
-  moveTo(out, row, column);
-  if (state_.attribute < 0 || background(state_.attribute) != back) {
-    setAttribute(out, blankAttribute(back, row, column));
-  }
-  // Costs from here, including the way on to the next cell to change.
+  // Costs from the cursor, including the way on to the next cell to change,
+  // or to where the frame leaves the cursor when that is on this row.
+  const int onward = next != 0 ? next : cursorRow_ == row ? cursorColumn_ : 0;
   auto approachFrom = [&](int from) -> std::size_t {
-    return next == 0 ? 0 : moveCost(from, row, next);
+    return onward == 0 ? 0 : moveCost(from, row, onward);
   };
-  std::size_t spaces = 0;
+  const std::size_t toColumn = moveCost(state_.column, row, column);
+  std::size_t spaces = toColumn;
   for (int c = column; c <= last; ++c) {
     if (needed(row, c)) {
       ++spaces;
@@ -347,17 +354,40 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   spaces += approachFrom(last >= size_.columns ? 0 : last + 1);
   const int count = last - column + 1;
   const std::size_t ech = capabilities_.eraseCharacters && erases
-                              ? csi(count, 'X').size() + approachFrom(column)
+                              ? toColumn + csi(count, 'X').size() + approachFrom(column)
                               : SIZE_MAX;
-  const std::size_t el = capabilities_.eraseLine && erases && end == columns_ ? 3 : SIZE_MAX;
+  std::size_t el = SIZE_MAX;
+  int elStart = column;
+  if (capabilities_.eraseLine && erases && end == columns_) {
+    el = toColumn + 3 + approachFrom(column);
+    int first = column;
+    while (first > 1 && wanted_[index(row, first - 1)] == blank &&
+           state_.shown[index(row, first - 1)] == blank)
+      --first;
+    const bool onRow = state_.row == row;
+    for (int start : {first, onRow ? state_.column : 0}) {
+      if (start < first || start >= column) continue;
+      const std::size_t cost = moveCost(state_.column, row, start) + 3 + approachFrom(start);
+      if (cost < el) {
+        el = cost;
+        elStart = start;
+      }
+    }
+  }
 
   if (el <= ech && el < spaces) {
+    moveTo(out, row, elStart);
+    setBlankAttribute(out, back, row, column);
     out += "\x1b[K";
     for (int c = column; c <= columns_; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
   } else if (ech < spaces) {
+    moveTo(out, row, column);
+    setBlankAttribute(out, back, row, column);
     out += csi(count, 'X');
     for (int c = column; c <= last; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
   } else {
+    moveTo(out, row, column);
+    setBlankAttribute(out, back, row, column);
     for (int c = column; c <= last; ++c) {
       if (!needed(row, c)) continue;
       moveTo(out, row, c);
@@ -365,6 +395,12 @@ void Renderer::blankRun(std::string& out, int row, int column) {
       state_.shown[index(row, c)] = wanted_[index(row, c)];
       state_.column = c >= size_.columns ? 0 : c + 1;
     }
+  }
+}
+
+void Renderer::setBlankAttribute(std::string& out, std::uint8_t back, int row, int column) {
+  if (state_.attribute < 0 || background(state_.attribute) != back) {
+    setAttribute(out, blankAttribute(back, row, column));
   }
 }
 
@@ -393,8 +429,9 @@ void Renderer::setAttribute(std::string& out, std::uint8_t attribute) {
 }
 
 // The shortest way from fromRow, fromColumn (0: unknown) to row, column: an
-// absolute move, a move along the row or down rows, or the cells on the way
-// written again.
+// absolute move; or the target row reached by staying, LF, a relative or an
+// absolute row move, and then the column by a column move, CR, a relative
+// move, backspaces or the cells on the way written again.
 std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column) const {
   if (fromRow == row && fromColumn == column) return {};
 
@@ -416,39 +453,46 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
   auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  // From column 1 of the target row on to `column`.
-  auto fromFirstColumn = [&](const std::string& prefix) {
-    if (column == 1) {
+  // On the target row after `prefix`, in column `from` (0: unknown), on to
+  // `column`.
+  auto along = [&](const std::string& prefix, int from) {
+    if (prefix.size() >= best.size()) return;
+    if (from == column) {
       consider(prefix);
       return;
     }
-    if (capabilities_.relativeMoves) consider(prefix + csi(column - 1, 'C'));
-    std::string bytes = prefix;
-    if (rewrite(1, column, bytes)) consider(bytes);
+    if (capabilities_.columnAddress) consider(prefix + csi(column, 'G'));
+    const std::string home = from == 1 ? prefix : prefix + "\r";
+    if (column == 1) consider(home);
+    if (capabilities_.relativeMoves && column > 1) consider(home + csi(column - 1, 'C'));
+    std::string bytes = home;
+    if (column > 1 && rewrite(1, column, bytes)) consider(bytes);
+    if (from > 0 && column > from) {
+      if (capabilities_.relativeMoves) consider(prefix + csi(column - from, 'C'));
+      bytes = prefix;
+      if (rewrite(from, column, bytes)) consider(bytes);
+    }
+    if (from > 0 && column < from) {
+      if (capabilities_.relativeMoves) consider(prefix + csi(from - column, 'D'));
+      if (capabilities_.backspace && from - column < 4) {
+        consider(prefix + std::string(static_cast<std::size_t>(from - column), '\b'));
+      }
+    }
   };
 
   if (fromRow == row) {
-    if (capabilities_.columnAddress) consider(csi(column, 'G'));
-    fromFirstColumn("\r");
-    if (fromColumn > 0 && column > fromColumn) {
-      if (capabilities_.relativeMoves) consider(csi(column - fromColumn, 'C'));
-      std::string bytes;
-      if (rewrite(fromColumn, column, bytes)) consider(bytes);
-    }
-    if (fromColumn > 0 && column < fromColumn) {
-      if (capabilities_.relativeMoves) consider(csi(fromColumn - column, 'D'));
-      if (capabilities_.backspace && fromColumn - column < 4) {
-        consider(std::string(static_cast<std::size_t>(fromColumn - column), '\b'));
-      }
-    }
+    along("", fromColumn);
   } else if (fromRow > 0) {
     if (row > fromRow && row - fromRow < 4 && capabilities_.lineFeed) {
       // LF only from column 1, where LF and CR LF land alike.
       std::string down = fromColumn == 1 ? "" : "\r";
       down.append(static_cast<std::size_t>(row - fromRow), '\n');
-      fromFirstColumn(down);
+      along(down, 1);
     }
-    if (fromColumn == column && capabilities_.rowAddress) consider(csi(row, 'd'));
+    if (capabilities_.verticalMoves) {
+      along(row > fromRow ? csi(row - fromRow, 'B') : csi(fromRow - row, 'A'), fromColumn);
+    }
+    if (capabilities_.rowAddress) along(csi(row, 'd'), fromColumn);
   }
   return best;
 }

@@ -71,6 +71,7 @@ class Renderer {
   std::uint8_t blankAttribute(std::uint8_t background, int row, int column) const;
   void glyphRun(std::string& out, int row, int first, int last);
   void blankRun(std::string& out, int row, int column);
+  void setBlankAttribute(std::string& out, std::uint8_t background, int row, int column);
 
   bool needed(int row, int column) const {
     return state_.shown[index(row, column)] != wanted_[index(row, column)];
@@ -87,6 +88,8 @@ class Renderer {
   TerminalSize size_{};  // the frame's, while it is painted
   int rows_ = 0;         // the part of the screen the terminal shows
   int columns_ = 0;
+  int cursorRow_ = 0;  // where the frame leaves the cursor
+  int cursorColumn_ = 0;
   State state_{};
   std::array<Cell, kCells> wanted_{};
   int textFrames_ = 0;

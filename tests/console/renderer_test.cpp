@@ -125,7 +125,7 @@ void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen&
 TEST(RendererTest, StartTurnsOffWrapAndFinishRestoresItAndTheCursor) {
   Renderer renderer;
   EXPECT_EQ(renderer.start(), "\x1b[?7l");
-  EXPECT_EQ(renderer.finish(), "\x1b[0m\x1b[?7h\x1b[?25h");
+  EXPECT_EQ(renderer.finish(), "\x1b[m\x1b[?7h\x1b[?25h");
   VirtualTerminal terminal(kRows, kColumns);
   terminal.feed(renderer.start());
   EXPECT_FALSE(terminal.autoWrap());
@@ -319,6 +319,59 @@ TEST(RendererTest, OneCharacterInTheLastColourCostsTheShortestMoveAndTheGlyph) {
   }
 }
 
+// A terminal without row addressing (vt100): rows up and down by CUU and
+// CUD, and an erased line's end from wherever reaching it costs least, CR
+// included, counting the way on to where the frame leaves the cursor.
+TEST(RendererTest, WithoutRowAddressingMovesAreRelativeAndLineErasuresStartWhereCheapest) {
+  struct Case {
+    const char* what;
+    int fromRow;  // the cursor before, after "str 12" typed at 8,10
+    int fromColumn;
+    int clearFrom;  // row 8 blanked from here
+    int cursorRow;  // and the cursor left here
+    int cursorColumn;
+    const char* edit;  // written at 2,15
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"edit round", 8, 16, 10, 8, 10, "12", "\x1b[6A\b12\x1b[8;10H\x1b[K"},
+      {"down in the column", 6, 10, 10, 8, 10, "", "\x1b[2B\x1b[K"},
+      {"CR and EL", 8, 16, 10, 9, 1, "", "\r\x1b[K\n"},
+      {"not over text", 8, 16, 3, 9, 1, "", "\rab\x1b[K\r\n"},
+      {"up in the column", 8, 15, 20, 2, 15, "12", "\x1b[6A12\b\b"},
+  };
+  const Capabilities vt100 = namedProfiles()[4].capabilities;
+  ASSERT_EQ(std::string(namedProfiles()[4].name), "vt100");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    screen.moveCursor(2, 10);
+    screen.printText("Str:  8");
+    screen.moveCursor(8, 10);
+    screen.printText("str 12");
+    if (c.clearFrom < 10) {
+      screen.moveCursor(8, 1);
+      screen.printText("ab");
+    }
+    screen.moveCursor(c.fromRow, c.fromColumn);
+    Renderer renderer(vt100);
+    VirtualTerminal terminal(kRows, kColumns, vt100);
+    std::string out = renderer.start();
+    renderer.render(screen, TerminalSize{}, out);
+    terminal.feed(out);
+
+    screen.moveCursor(2, 15);
+    screen.printText(c.edit);
+    for (int column = c.clearFrom; column <= kColumns; ++column) screen.setCell(8, column, Cell{});
+    screen.moveCursor(c.cursorRow, c.cursorColumn);
+    std::string change;
+    renderer.render(screen, TerminalSize{}, change);
+    EXPECT_EQ(change, c.expected);
+    terminal.feed(change);
+    expectShows(terminal, screen, TerminalSize{}, vt100);
+  }
+}
+
 TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
   struct Case {
     const char* profile;
@@ -341,7 +394,7 @@ TEST(RendererTest, ColourChangeSendsOnlyThePartsThatDiffer) {
       {"xterm", 14, 1, 6, 1, "\x1b[22m"},
       {"xterm", 15, 1, 11, 1, "\x1b[36m"},
       {"linux", 30, 1, 10, 1, "\x1b[25;32m"},
-      {"vt100", 30, 1, 14, 1, "\x1b[0m"},  // no colours, no partial resets
+      {"vt100", 30, 1, 14, 1, "\x1b[m"},  // no colours, no partial resets
       {"NO_COLOR", 14, 1, 30, 4, "\x1b[5m"},
   };
   for (const Case& c : cases) {

@@ -176,6 +176,12 @@ class VirtualTerminal {
     } else if (final == 'D') {
       require(capabilities_.relativeMoves, name);
       cursorColumn_ = std::max(cursorColumn_ - number(0, 1), 1);
+    } else if (final == 'A') {
+      require(capabilities_.verticalMoves, name);
+      cursorRow_ = std::max(cursorRow_ - number(0, 1), 1);
+    } else if (final == 'B') {
+      require(capabilities_.verticalMoves, name);
+      cursorRow_ = std::min(cursorRow_ + number(0, 1), rows_);
     } else if (final == 'X') {
       require(capabilities_.eraseCharacters, name);
       erase(cursorRow_, cursorColumn_, cursorColumn_ + number(0, 1) - 1);
@@ -272,6 +278,7 @@ inline std::vector<NamedProfile> namedProfiles() {
   dumb.bold = dumb.blink = dumb.partialResets = dumb.backColourErase = false;
   dumb.eraseCharacters = dumb.eraseLine = dumb.eraseDisplay = false;
   dumb.columnAddress = dumb.rowAddress = dumb.relativeMoves = dumb.backspace = false;
+  dumb.verticalMoves = false;
   return {{"xterm-256color", xterm256},
           {"xterm", xterm},
           {"tmux-256color", tmux},
