@@ -62,6 +62,17 @@ std::vector<std::string_view> argumentsOf(int argc, char** argv);
 // bytes as \xNN, so a stray control character cannot upset the terminal.
 std::string quoteArgument(std::string_view argument);
 
+// A file name in a line on standard error, quoted as a shell would need it:
+// as it is when it holds nothing special ("HERO.vok"), else in single
+// quotes, with control bytes and bytes that are no UTF-8 written as $'\n'
+// or $'\351' between the quoted parts ("'a'$'\n''b'"), so no raw control
+// byte reaches the terminal and the name can be pasted back.
+std::string quoteFileName(std::string_view name);
+
+// "SIGHUP", "SIGTERM", ... for a termination signal's number; "signal N"
+// for others.
+std::string signalName(int signal);
+
 // "<name>: " before the first line of `refusal`, then "Try '<name> --help'
 // for more information." on `err`. Returns exit status 2.
 int refuseArguments(std::string_view programName, std::string_view refusal,
@@ -78,9 +89,9 @@ int printVersion(std::string_view programName, std::string_view version, std::FI
                  std::FILE* err = stderr);
 
 // The one wording of a failure to write standard output, for every part of
-// both programs: "cannot write to standard output: Disk full", the cause in
-// the programs' own words for `err` (an errno value); without the cause
-// when `err` is 0. No line end.
+// both programs: "cannot write to standard output: No space left on
+// device", the system's reason for `err` (an errno value); without the
+// cause when `err` is 0. No line end.
 std::string outputFailureNote(int err);
 // The same after "<name>: ".
 std::string outputFailureLine(std::string_view programName, int err);

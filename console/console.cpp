@@ -270,6 +270,18 @@ std::string Console::systemText(std::string_view text) const {
   return cp437ToSystem(text, systemUtf8_);
 }
 
+std::string Console::screenText(std::string_view text) const {
+  return systemToCp437(text, systemUtf8_);
+}
+
+void Console::echoAnswer(std::string_view codes) {
+  output_->show(screen_, Moment::LineWait);
+  Echo echo(screen_);
+  const std::string text(codes);
+  echo.draw(text, text.size());
+  screen_.newLine();
+}
+
 float Console::readClock() const { return clock_ ? clock_() : console::readClock(); }
 
 void Console::setTemplate(std::string_view text) { template_.setTemplate(text); }
@@ -361,7 +373,7 @@ int Console::run(const std::function<void(Console&)>& body) {
   } catch (const FatalError& error) {
     // A last screen nobody could see is no success.
     if (!error.detail().empty()) notes_.push_back(error.detail());
-    if (status == kExitNormal || status == kExitRefused) status = kExitFatal;
+    if ((status == kExitNormal || status == kExitRefused) && !outputMayBeGone_) status = kExitFatal;
   } catch (const std::exception&) {
   }
   return status;

@@ -62,6 +62,10 @@ class Console {
   // Answers the next line input with `line` as if it had been typed there:
   // the same wait, echo, item rules and screens, as a piped line gets them.
   void typeAhead(std::string line) { typedAhead_ = std::move(line); }
+  // Answers the prompt just shown with `codes` exactly, without reading a
+  // line or applying the input rules: the wait's frame, then the answer
+  // echoed as typed text is, and the line end.
+  void echoAnswer(std::string_view codes);
 
   // Ends the run.
   [[noreturn]] void fatalError(int number, const char* file = __builtin_FILE(),
@@ -93,6 +97,14 @@ class Console {
   // operations: UTF-8 when the system's character set is, else the screen
   // codes themselves.
   std::string systemText(std::string_view text) const;
+  // The reverse: a name as the system spells it, as screen codes to show.
+  std::string screenText(std::string_view text) const;
+  // A line for standard error once the terminal is restored (see
+  // closingNotes).
+  void addNote(std::string note) { notes_.push_back(std::move(note)); }
+  // The terminal went away after the run's work was done: a last screen
+  // that cannot be drawn is no failure of the run then.
+  void outputMayBeGone() { outputMayBeGone_ = true; }
   void setSystemUtf8(bool utf8) { systemUtf8_ = utf8; }
   // Replaces the clock (tests, replays). Default: the local time of day.
   void setClock(std::function<float()> clock) { clock_ = std::move(clock); }
@@ -126,6 +138,7 @@ class Console {
   std::vector<std::string> notes_;  // for closingNotes
   std::optional<std::string> typedAhead_;
   bool systemUtf8_ = false;
+  bool outputMayBeGone_ = false;
 };
 
 // One string item from an input line (inputItem's rules): nullopt when the

@@ -114,6 +114,51 @@ std::string cp437ToSystem(std::string_view text, bool systemUtf8) {
   return out;
 }
 
+std::string systemToCp437(std::string_view text, bool systemUtf8) {
+  if (!systemUtf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[k]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++k;
+      continue;
+    }
+    // The length the lead byte announces, and the smallest code point that
+    // needs it (an overlong form is no character).
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      codePoint = lead & 0x1F;
+      smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      codePoint = lead & 0x0F;
+      smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      codePoint = lead & 0x07;
+      smallest = 0x10000;
+    }
+    std::size_t taken = 1;
+    while (length > 0 && taken < length && k + taken < text.size() &&
+           (static_cast<std::uint8_t>(text[k + taken]) & 0xC0) == 0x80) {
+      codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(text[k + taken]) & 0x3F);
+      ++taken;
+    }
+    const bool whole = length > 0 && taken == length && codePoint >= smallest &&
+                       codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    const std::optional<std::uint8_t> code =
+        whole ? unicodeToCp437(codePoint) : std::optional<std::uint8_t>{};
+    out += code ? static_cast<char>(*code) : '?';
+    k += taken;
+  }
+  return out;
+}
+
 char cp437Ascii(std::uint8_t code) {
   if (code < 32) return kLowAscii[code];
   if (code < 127) return static_cast<char>(code);

@@ -1,5 +1,7 @@
 #include "console/errors.hpp"
 
+#include "console/cli.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +90,7 @@ std::string systemReason(int err) {
 
 void raiseFileError(int err, std::string_view name, const char* file, int line) {
   throw FatalError(errorNumberFromErrno(err), CodeSite{file, line},
-                   std::string(name) + ": " + systemReason(err));
+                   quoteFileName(name) + ": " + systemReason(err));
 }
 
 }  // namespace console

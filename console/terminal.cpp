@@ -461,7 +461,8 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     output = std::make_unique<TextOutput>(
         [](std::string_view bytes) {
           const int err = writeAllRaw(STDOUT_FILENO, bytes.data(), bytes.size());
-          return err != 0 ? errorNumberFromErrno(err) : 0;
+          if (err == 0) return TextOutput::WriteFailure{};
+          return TextOutput::WriteFailure{errorNumberFromErrno(err), systemReason(err)};
         },
         utf8);
   }

@@ -517,7 +517,8 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     screenOutput = std::make_unique<TextOutput>(
         [output](std::string_view bytes) {
           const DWORD err = writeAll(output, bytes.data(), bytes.size());
-          return err != 0 ? errorNumberFromWindowsError(err) : 0;
+          if (err == 0) return TextOutput::WriteFailure{};
+          return TextOutput::WriteFailure{errorNumberFromWindowsError(err), {}};
         },
         true);
   }

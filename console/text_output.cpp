@@ -25,11 +25,13 @@ void TextOutput::show(const Screen& screen, Moment moment) {
   if (failed_) return;
   std::string frame;
   renderer_.render(screen, TerminalSize{}, frame);
-  const int number = write_(frame);
-  if (number != 0) {
+  const WriteFailure failure = write_(frame);
+  if (failure.number != 0) {
     failed_ = true;
-    throw FatalError(number, CodeSite{__FILE__, __LINE__},
-                     "cannot write to standard output: " + std::string(errorText(number)));
+    throw FatalError(
+        failure.number, CodeSite{__FILE__, __LINE__},
+        "cannot write to standard output: " +
+            (failure.reason.empty() ? std::string(errorText(failure.number)) : failure.reason));
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "console/io.hpp"
@@ -13,9 +14,15 @@ namespace console {
 
 class TextOutput : public Output {
  public:
-  // `write` puts the bytes out whole and returns 0, or the error number
-  // (errors.hpp) of the write that failed.
-  using Writer = std::function<int(std::string_view bytes)>;
+  // What a failed write says: the error number (errors.hpp) for the
+  // report, and the system's reason for standard error (empty: the
+  // report's words).
+  struct WriteFailure {
+    int number = 0;  // 0: written
+    std::string reason;
+  };
+  // `write` puts the bytes out whole, or says how it failed.
+  using Writer = std::function<WriteFailure(std::string_view bytes)>;
 
   TextOutput(Writer write, bool utf8);
 

@@ -64,7 +64,9 @@ Command readCommandLine(std::span<const std::string_view> arguments,
     }
     if (option.longName == "backup") {
       backup = true;
-      control = option.value;
+      // A bare -b or --backup keeps the control an earlier --backup=CONTROL
+      // chose, as cp's option order has it.
+      if (option.value) control = option.value;
     } else if (option.longName == "suffix") {
       backup = true;
       suffix = option.value;

@@ -1,9 +1,8 @@
 #include "sheetfix/main_flow.hpp"
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "console/cli.hpp"
 #include "console/errors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/stat_commands.hpp"
@@ -15,39 +14,63 @@ constexpr int kBlue = 1;
 constexpr int kLightGreen = 10;
 constexpr int kYellow = 14;
 constexpr int kBlinkingYellow = 30;
-constexpr std::size_t kVersionBytes = 4;
+constexpr std::string_view kNameSuffix = ".vok";
+
+// Asks for the name, or shows the one given in advance as the answer.
+void takeFileName(console::Console& console, EditorState& state,
+                  const std::optional<std::string>& given) {
+  constexpr std::string_view kPrompt = "Enter filename to alter (.vok assumed):";
+  if (given) {
+    console.printText(kPrompt);
+    console.echoAnswer(console.screenText(*given));
+    state.loaded.name = *given + std::string(kNameSuffix);
+    state.fileName = console.screenText(state.loaded.name);
+    return;
+  }
+  const std::optional<std::string> typed = console.inputItem(kPrompt, true);
+  if (!typed) console.fatalError(console::kInputPastEndOfFile);
+  state.fileName = *typed + std::string(kNameSuffix);
+  state.loaded.name = console.systemText(state.fileName);
+}
+
+void refuseVersion(console::Console& console) {
+  console.setColor(kBlinkingYellow);
+  console.moveCursor(8, 10);
+  console.printText("Incorrect version");
+  console.endProgram(console::kExitRefused);
+}
 
 }  // namespace
 
-void loadCharacter(console::Console& console, EditorState& state) {
+void loadCharacter(console::Console& console, EditorState& state,
+                   const std::optional<std::string>& givenName) {
   console.setColor(kYellow, kBlue);
   console.clearScreen();
   console.moveCursor(4, 10);
-  const std::optional<std::string> typed =
-      console.inputItem("Enter filename to alter (.vok assumed):", true);
-  if (!typed) console.fatalError(console::kInputPastEndOfFile);
-  state.fileName = *typed + ".vok";
-  state.systemName = console.systemText(state.fileName);
+  takeFileName(console, state, givenName);
+  const std::string name = state.loaded.name;
 
-  if (!fileHasData(state.systemName)) {
-    deleteFile(state.systemName);
+  if (!fileHasData(name)) {
+    deleteFile(name);
     console.printLine("Doesn't exist");
     console.endProgram(console::kExitRefused);
   }
-
-  InputFile file(state.systemName);
-  std::vector<std::uint8_t> bytes;
-  file.read(bytes, kVersionBytes);
-  if (readVersion(bytes) != kVersion) {
-    console.setColor(kBlinkingYellow);
-    console.moveCursor(8, 10);
-    console.printText("Incorrect version");
-    console.endProgram(console::kExitRefused);
+  const LoadResult result = loadCharacterFile(name, state.loaded, LoadMode::Edit, [&] {
+    console.moveCursor(5, 10);
+    console.printLine("Loading file " + state.fileName + " .....");
+  });
+  if (state.loaded.rolledBack) {
+    console.addNote(console::quoteFileName(name) +
+                    ": an interrupted save was undone; the file is as it was before it");
   }
-  console.moveCursor(5, 10);
-  console.printLine("Loading file " + state.fileName + " .....");
-  file.readToEnd(bytes);
-  state.record = readCharacter(bytes);
+  switch (result) {
+    case LoadResult::Loaded: return;
+    // Emptied or removed since the existence test.
+    case LoadResult::Missing:
+      console.printLine("Doesn't exist");
+      console.endProgram(console::kExitRefused);
+    case LoadResult::IncorrectVersion: refuseVersion(console);
+  }
 }
 
 void saveCharacter(console::Console& console, const EditorState& state) {
@@ -55,16 +78,28 @@ void saveCharacter(console::Console& console, const EditorState& state) {
   console.clearScreen();
   console.moveCursor(7, 10);
   console.printLine("Saving " + state.fileName);
-  saveFile(state.systemName, writeCharacter(state.record), state.backup);
+  const SaveResult saved = saveCharacterFile(state.loaded, state.backup);
+  const std::string quoted = console::quoteFileName(state.loaded.name);
+  if (saved.outcome == SaveOutcome::ChangedSinceLoad) {
+    console.moveCursor(9, 10);
+    console.printLine("Changed since it was loaded: not saved");
+    console.addNote(quoted + ": changed by another program since it was loaded; not saved");
+    console.endProgram(console::kExitRefused);
+  }
+  if (saved.heldSignal != 0) {
+    // The save was past the point of no return when the end was asked for.
+    console.addNote(quoted + ": saved; the end (" + console::signalName(saved.heldSignal) +
+                    ") came while saving and waited for it");
+    console.outputMayBeGone();
+  }
 }
 
 void runEditor(console::Console& console, const EditRequest& request) {
   EditorState state;
   state.backup = request.backup;
-  if (request.name) console.typeAhead(*request.name);
-  loadCharacter(console, state);
-  editStats(console, state.record);
-  state.record.clearedOnSave = 0;
+  loadCharacter(console, state, request.name);
+  editStats(console, state.loaded.record);
+  state.loaded.record.clearedOnSave = 0;
   saveCharacter(console, state);
 }
 

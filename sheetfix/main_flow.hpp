@@ -8,12 +8,15 @@
 #include "console/console.hpp"
 #include "sheetfix/backup.hpp"
 #include "sheetfix/character_file.hpp"
+#include "sheetfix/save.hpp"
 
 namespace sheetfix {
 
 // What the command line asks of a run; the default is the plain run.
 struct EditRequest {
-  // Answers the name prompt as if typed there (sheetfix NAME).
+  // The file's name as the system spells it, without the ".vok" that is
+  // added (sheetfix NAME): the prompt shows it as its answer, and no input
+  // rule changes it.
   std::optional<std::string> name;
   // What the save keeps of the file it replaces.
   BackupPolicy backup;
@@ -21,9 +24,9 @@ struct EditRequest {
 
 // The run's one file and one record.
 struct EditorState {
-  std::string fileName;    // as typed, with ".vok" appended: screen codes, for the screens
-  std::string systemName;  // the same as the system spells it, for the file operations
-  CharacterRecord record;
+  std::string fileName;  // with ".vok" appended, as screen codes, for the screens
+  // The file as loaded; its name is fileName as the system spells it.
+  LoadedCharacter loaded;
   BackupPolicy backup;  // what the save keeps of the file it replaces
 };
 
@@ -32,9 +35,14 @@ struct EditorState {
 // Ends the run with status 1 after "Doesn't exist" or "Incorrect version";
 // the end of input at the prompt is fatal error 62, before any file is
 // touched.
-void loadCharacter(console::Console& console, EditorState& state);
+// `givenName` (the file's name as the system spells it, without ".vok")
+// answers the prompt without any input read.
+void loadCharacter(console::Console& console, EditorState& state,
+                   const std::optional<std::string>& givenName = std::nullopt);
 
 // The saving screen, then the record written over the file from byte 0.
+// A file that another program changed since the load is not saved: the
+// run ends with status 1, saying so.
 void saveCharacter(console::Console& console, const EditorState& state);
 
 // The whole run: load, edit, clear clearedOnSave, save, keeping a backup

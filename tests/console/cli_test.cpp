@@ -143,6 +143,27 @@ TEST(QuoteArgumentTest, ControlCharactersAndOtherBytesAreShownAsHex) {
   for (const Case& c : cases) EXPECT_EQ(quoteArgument(c.argument), c.shown);
 }
 
+TEST(QuoteFileNameTest, QuotesOnlyWhatAShellNeedsAndEscapesControlBytes) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"HERO.vok", "HERO.vok"},
+      {"/tmp/a-b_c/HERO.vok~", "/tmp/a-b_c/HERO.vok~"},
+      {"H\xc3\xa9RO.vok", "H\xc3\xa9RO.vok"},  // UTF-8 is printable
+      {"a b.vok", "'a b.vok'"},
+      {"~x", "'~x'"},
+      {"it's", "'it'\\''s'"},
+      {"a\nb", "'a'$'\\n''b'"},
+      {"\x1b[2J", "$'\\033''[2J'"},
+      {"caf\xe9.vok", "'caf'$'\\351''.vok'"},  // no UTF-8
+      {"a\t\r", "'a'$'\\t\\r'"},
+      {"", "''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quoteFileName(c.name), c.shown) << c.name;
+}
+
 struct Written {
   int status = 0;
   std::string out;
@@ -209,7 +230,7 @@ TEST(ProgramTextTest, UnwritableOutputIsAFailureInTheOneWording) {
     const int status = version ? printVersion("demo", "1", full.get(), err.get())
                                : printUsage("demo", "Usage: demo\n", full.get(), err.get());
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(contents(err.get()), "demo: cannot write to standard output: Disk full\n");
+    EXPECT_EQ(contents(err.get()), "demo: cannot write to standard output: No space left on device\n");
   }
   EXPECT_EQ(outputFailureLine("demo", 0), "demo: cannot write to standard output");
 }

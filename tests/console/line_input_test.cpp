@@ -132,7 +132,7 @@ TEST(DescriptorLines, PipedInputEndsAfterItsLastLineWhichNeedsNoLineEnd) {
 TEST(DescriptorLines, AnInputThatCannotBeReadIsFatalNotItsEnd) {
   const std::string expected =
       "fatal " + std::to_string(errorNumberFromErrno(EBADF)) +
-      ": cannot read standard input: " + std::string(errorText(errorNumberFromErrno(EBADF)));
+      ": cannot read standard input: " + systemReason(EBADF);
   for (const DescriptorLines::Kind kind :
        {DescriptorLines::Kind::Stream, DescriptorLines::Kind::Terminal}) {
     SCOPED_TRACE(kind == DescriptorLines::Kind::Stream ? "stream" : "terminal");

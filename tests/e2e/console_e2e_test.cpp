@@ -488,7 +488,7 @@ TEST(ConsoleE2eTest, ScreenThatCannotBeWrittenIsAFailureNamedOnStandardError) {
   const std::string err =
       e2e::runShell("printf 'x\\n' | " + e2e::binPath("termprobe") + " 2>&1 >/dev/full", &status);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(err, "termprobe: cannot write to standard output: Disk full\n");
+  EXPECT_EQ(err, "termprobe: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -293,13 +293,13 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
     const char* error;
   };
   const Case cases[] = {
-      {"a full device", " >/dev/full", "sheetfix: cannot write to standard output: Disk full\n"},
+      {"a full device", " >/dev/full", "sheetfix: cannot write to standard output: No space left on device\n"},
       {"a full device, name given", " HERO >/dev/full",
-       "sheetfix: cannot write to standard output: Disk full\n"},
+       "sheetfix: cannot write to standard output: No space left on device\n"},
       {"output closed", " >&-",
-       "sheetfix: cannot write to standard output: Path/File access error\n"},
+       "sheetfix: cannot write to standard output: Bad file descriptor\n"},
       {"output closed, name given", " HERO >&-",
-       "sheetfix: cannot write to standard output: Path/File access error\n"},
+       "sheetfix: cannot write to standard output: Bad file descriptor\n"},
   };
   const Bytes original = fixture::build(hero()).bytes;
   for (const Case& c : cases) {
@@ -340,7 +340,7 @@ TEST_F(SheetfixEndToEnd, UnreadableInputIsFatalAndTouchesNoFile) {
                           " 2>&1 >/dev/null",
                       &status);
     EXPECT_EQ(status, 2) << error;
-    EXPECT_EQ(error, "sheetfix: cannot read standard input: Path/File access error\n");
+    EXPECT_EQ(error, "sheetfix: cannot read standard input: Bad file descriptor\n");
     EXPECT_EQ(readBytes(path("HERO.vok")), original);
     EXPECT_EQ(sheetfix::testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }

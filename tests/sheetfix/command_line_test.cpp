@@ -81,6 +81,9 @@ TEST(SheetfixCommandLine, BackupOptionsGiveThePolicyWithTheEnvironmentAsDefault)
       {{"--backup=none", "--suffix=.b", "HERO"}, {}, BackupControl::None, ".b"},
       // The last CONTROL given counts.
       {{"--backup=simple", "--backup=numbered", "HERO"}, {}, BackupControl::Numbered, "~"},
+      // A bare -b or --backup after one keeps it, as cp has it.
+      {{"--backup=numbered", "-b", "HERO"}, {}, BackupControl::Numbered, "~"},
+      {{"--backup=simple", "--backup", "HERO"}, numbered, BackupControl::Simple, "~"},
       {{"-b", "HERO"}, numbered, BackupControl::Numbered, "~"},
       {{"--backup=", "HERO"}, numbered, BackupControl::Numbered, "~"},
       {{"--backup=simple", "HERO"}, numbered, BackupControl::Simple, "~"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cli.hpp"
 #include "console/errors.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/screen_log.hpp"
@@ -178,8 +179,6 @@ TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
       {"a missing file", path("NOPE"), heroBytes, {}},
       {"an empty file", path("HERO"), Bytes{}, {}},
       {"a wrong version", path("HERO"), Bytes{1, 2, 3, 4, 5}, {}},
-      {"blanks around the name", "  " + path("HERO") + " ", heroBytes, {""}},
-      {"a name the item input refuses", path("HERO") + ",x", heroBytes, {path("HERO"), ""}},
   };
   struct Outcome {
     int status = 0;
@@ -216,6 +215,41 @@ TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
                                                     << textFrame(typed.last);
     EXPECT_EQ(given.entries, typed.entries);
     EXPECT_EQ(given.file, typed.file);
+  }
+}
+
+// A name from the command line is the file's name byte for byte: nothing
+// of it is trimmed, parsed or converted as a typed line is, so a look-alike
+// of the name is never the file edited.
+TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
+  struct Case {
+    const char* what;
+    std::string given;
+    std::string lookAlike;  // the file a typed line of the name would open
+  };
+  const Case cases[] = {
+      {"a leading blank", " HERO", "HERO.vok"},
+      {"a comma", "HE,RO", "HE.vok"},
+      {"quotes", "\"HERO\"", "HERO.vok"},
+      {"a byte that is no UTF-8", "caf\xE9", "caf.vok"},
+      {"an escape", "HE\x1BRO", "HERO.vok"},
+      {"a line end", "HE\nRO", "HE.vok"},
+  };
+  const Bytes original = fixture::build(hero()).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(path(c.lookAlike), original);
+    EXPECT_EQ(runGiven(path(c.given), {"dex 25", ""}), console::kExitRefused);
+    EXPECT_NE(textFrame(last()).find("Doesn't exist"), std::string::npos);
+    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{c.lookAlike});
+
+    writeBytes(path(c.given + ".vok"), original);
+    EXPECT_EQ(runGiven(path(c.given), {"dex 25", ""}), console::kExitNormal);
+    EXPECT_NE(readBytes(path(c.given + ".vok")), original);
+    EXPECT_EQ(readBytes(path(c.lookAlike)), original);
+    EXPECT_EQ(textAt(last(), 7, 10, 7), "Saving ");
+    ::unlink(path(c.given + ".vok").c_str());
+    ::unlink(path(c.lookAlike).c_str());
   }
 }
 
@@ -374,7 +408,8 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
     ASSERT_EQ(::mkdir(path(c.fileOnDisk).c_str(), 0755), 0);
     EXPECT_EQ(edit({path("H\xC3\xA9RO")}), console::kExitFatal);
     EXPECT_EQ(console_->closingNotes(),
-              std::vector<std::string>{path(c.fileOnDisk) + ": Is a directory"});
+              std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) +
+                                       ": Is a directory"});
     ::rmdir(path(c.fileOnDisk).c_str());
     EXPECT_TRUE(testing::entries(folder_.path()).empty());
   }

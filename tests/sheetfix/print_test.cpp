@@ -395,7 +395,7 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
       {"OLD", 1, "Incorrect version"},
       {"NEG", 2, "Illegal function call"},
       {"DIR", 2, "Is a directory"},
-      {"PIPE", 2, "Disk not ready"},  // at once, with no writer to wait for
+      {"PIPE", 2, "Illegal seek"},  // at once, with no writer to wait for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,7 +418,7 @@ TEST(PrintCharacter, OutputThatCannotBeWrittenIsAFailure) {
   testing::writeBytes(folder / "HERO.vok", fixture::build(busy()).bytes);
   const Printed p = print(folder / "HERO", full.get());
   EXPECT_EQ(p.status, 2);
-  EXPECT_EQ(p.err, "demo: cannot write to standard output: Disk full\n");
+  EXPECT_EQ(p.err, "demo: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Loading a character file into its record and saving the record back: the
+// one way in and out that every mode of sheetfix uses (the editor,
+// --print, and whatever else edits a record). Failures of the system throw
+// console::FatalError naming the file; what the program itself refuses
+// comes back as a result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sheetfix/backup.hpp"
+#include "sheetfix/character_file.hpp"
+
+namespace sheetfix {
+
+// What identifies a file's content at one moment: a save refuses a file
+// whose stamp is no longer the one loaded.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+  std::int64_t changed = 0;   // nanoseconds
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A record as loaded, with what the save needs to put it back into the
+// very file it came from.
+struct LoadedCharacter {
+  std::string name;  // the file, as the system spells it (NAME + ".vok")
+  FileStamp stamp;   // the file at the load: a save refuses another one
+  CharacterRecord record;
+  // The load found an interrupted save's rollback copy and put the file
+  // back as it was before that save (an editing load), or read it so (a
+  // read-only load).
+  bool rolledBack = false;
+};
+
+enum class LoadResult : std::uint8_t {
+  Loaded,
+  Missing,           // no such file, or an empty one: "Doesn't exist"
+  IncorrectVersion,  // the first 4 bytes are not kVersion
+};
+
+enum class LoadMode : std::uint8_t {
+  Edit,      // a rollback copy is applied to the file, so it can be saved
+  ReadOnly,  // nothing is written: the file is read as the rollback copy says
+};
+
+// Loads the file `name` into `loaded`. The version is tested from the first
+// 4 bytes before anything else is read, and no more than the record's
+// layout is ever read: bytes past it stay in the file for the save to carry
+// over. A file that ends early loads as readCharacter says. `versionAccepted`,
+// when given, is called once the version has passed, before the rest is
+// read (the editor shows its loading line there).
+[[nodiscard]] LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded,
+                                           LoadMode mode = LoadMode::Edit,
+                                           const std::function<void()>& versionAccepted = {});
+
+enum class SaveOutcome : std::uint8_t {
+  Replaced,          // a complete new file took the old one's place
+  InPlace,           // written over the old file, under a rollback copy
+  ChangedSinceLoad,  // another program changed or replaced the file: nothing written
+};
+
+struct SaveResult {
+  SaveOutcome outcome = SaveOutcome::Replaced;
+  // A hangup or termination signal that arrived after the save's commit
+  // point (0: none). The file is saved; the caller ends the run and says
+  // so. One that arrives before it undoes the save and ends the process.
+  int heldSignal = 0;
+};
+
+// Writes writeCharacter(loaded.record) over loaded.name from byte 0, the
+// old bytes past the layout kept, keeping a backup of the file as loaded
+// as `backup` asks. Whatever happens, the file is then either as loaded or
+// wholly saved, keeps its mode, owner, group and extended attributes, and
+// no other file is left beside it but the backup; see save.cpp for how.
+[[nodiscard]] SaveResult saveCharacterFile(const LoadedCharacter& loaded,
+                                           const BackupPolicy& backup = {});
+
+}  // namespace sheetfix
