@@ -118,6 +118,28 @@ TEST(KeyReaderTest, LoneEscWaitsOnlyTheRestOfItsTimeoutThenIsAKey) {
   EXPECT_EQ(rig.takeKeys(1), std::vector<Key>{ch('x')});
 }
 
+TEST(KeyReaderTest, LoneEscIsAKeyFromItsTimeoutOnWhenOnlyLookedFor) {
+  // Long output looks without waiting: the time since the Esc alone
+  // decides, by the clock.
+  struct Case {
+    int lookAfterMs;
+    std::optional<Key> key;
+  };
+  const int timeout = KeyDecoder::kEscapeTimeoutMs;
+  const Case cases[] = {
+      {timeout - 1, std::nullopt}, {timeout, kEscape}, {timeout + 1, kEscape}, {5000, kEscape}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lookAfterMs);
+    Rig rig(bytesAt(1000, "\x1b"));
+    rig.reader->fill(0);
+    EXPECT_EQ(rig.reader->take(), std::nullopt);
+    rig.now = 1000 + c.lookAfterMs;
+    rig.reader->fill(0);
+    EXPECT_EQ(rig.reader->take(), c.key);
+    EXPECT_EQ(rig.source->timeouts.back(), 0);
+  }
+}
+
 TEST(KeyReaderTest, EscFollowedInTimeStartsASequence) {
   Rig rig(bytesAt(1000, "\x1b") + bytesAt(1030, "[C"));
   EXPECT_EQ(rig.takeKeys(1), std::vector<Key>{kRight});
@@ -196,6 +218,10 @@ TEST(KeyReaderTest, ReportPauseDropsEarlyKeysThenTakesOneWholeKey) {
        {ch('q')}},
       {"a key the editor has no use for",
        bytesAt(later, "\x1bOP") + bytesAt(later + 500, "q"),
+       {ch('q')}},
+      {"every key of the pause is dropped, the first after it taken",
+       bytesAt(1100, "a") + bytesAt(1000 + KeyReader::kReportPauseMs - 1, "b") +
+           bytesAt(1000 + KeyReader::kReportPauseMs + 1, "k") + bytesAt(later + 500, "q"),
        {ch('q')}},
       {"ctrl-z is not the key awaited",
        bytesAt(later, "\x1a") + bytesAt(later + 500, "x") + bytesAt(later + 900, "q"),

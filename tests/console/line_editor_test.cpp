@@ -205,9 +205,51 @@ TEST(LineEditorTest, CtrlArrowsJumpBetweenWordsOfLettersAndDigits) {
        keys({kCtrlRight}),
        {"x1-y2.z", 3, false},
        kGoOn},
+      // Capital letters are word characters, an underscore is not.
+      {"ctrl-left over capitals",
+       {"Hero_2 OLD name", 15, false},
+       keys({kCtrlLeft, kCtrlLeft, kCtrlLeft}),
+       {"Hero_2 OLD name", 5, false},
+       kGoOn},
+      {"ctrl-right over capitals",
+       {"Hero_2 OLD name", 0, false},
+       keys({kCtrlRight, kCtrlRight}),
+       {"Hero_2 OLD name", 7, false},
+       kGoOn},
+      {"ctrl-left, then ctrl-end deletes the last words",
+       {"Hero_2 OLD name", 15, false},
+       keys({kCtrlLeft, kCtrlLeft, kCtrlEnd}),
+       {"Hero_2 ", 7, false},
+       kGoOn},
+      {"ctrl-right, then ctrl-end deletes from the digit on",
+       {"Hero_2 OLD name", 0, false},
+       keys({kCtrlRight, kCtrlEnd}),
+       {"Hero_", 5, false},
+       kGoOn},
       {"ctrl-left ends insert mode", {line, 13, true}, keys({kCtrlLeft}), {line, 10, false}, kGoOn},
       {"ctrl-right ends insert mode", {line, 0, true}, keys({kCtrlRight}), {line, 5, false}, kGoOn},
   });
+}
+
+TEST(LineEditorTest, WordCharactersEndAtTheEdgesOfEachRange) {
+  // Ctrl+Left from the end of "x?y" stops after '?' unless '?' is part of
+  // the word.
+  for (const char ch : std::string("09AZaz")) {
+    SCOPED_TRACE(std::string(1, ch));
+    runCases({{"word character",
+               {std::string("x") + ch + "y", 3, false},
+               keys({kCtrlLeft}),
+               {std::string("x") + ch + "y", 0, false},
+               kGoOn}});
+  }
+  for (const char ch : std::string("/:@[`{_")) {
+    SCOPED_TRACE(std::string(1, ch));
+    runCases({{"separator",
+               {std::string("x") + ch + "y", 3, false},
+               keys({kCtrlLeft}),
+               {std::string("x") + ch + "y", 2, false},
+               kGoOn}});
+  }
 }
 
 TEST(LineEditorTest, TabTypesBlanksToTheNextMultipleOfEight) {

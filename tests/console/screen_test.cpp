@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/errors.hpp"
 
@@ -108,27 +109,51 @@ TEST(ScreenTest, CellsKeepTheirColoursWhenTheColourChanges) {
 }
 
 TEST(ScreenTest, MoveCursorAcceptsTheWholeScreenAndNothingElse) {
-  struct Case {
-    int row;
-    int column;
+  // Each edge and its neighbour outside, every row with every column, and
+  // each coordinate alone with the other omitted. Both overloads: the one
+  // with optional values (the programs' calls) and the inline drawing one.
+  const int rows[] = {0, 1, 25, 26, -3};
+  const int columns[] = {0, 1, 80, 81, 255};
+  const auto inRange = [](int value, int last) { return value >= 1 && value <= last; };
+  struct Call {
+    std::optional<int> row;
+    std::optional<int> column;
     bool accepted;
   };
-  const Case cases[] = {{1, 1, true},   {25, 1, true},  {25, 80, true}, {24, 40, true},
-                        {0, 1, false},  {26, 1, false}, {1, 0, false},  {1, 81, false},
-                        {-3, 5, false}, {5, 255, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
-    Screen screen;
-    screen.moveCursor(3, 7);
-    const int number = fatalNumber([&] { screen.moveCursor(c.row, c.column); });
-    if (c.accepted) {
-      EXPECT_EQ(number, -1);
-      EXPECT_EQ(screen.cursorRow(), c.row);
-      EXPECT_EQ(screen.cursorColumn(), c.column);
-    } else {
-      EXPECT_EQ(number, kIllegalFunctionCall);
-      EXPECT_EQ(screen.cursorRow(), 3);
-      EXPECT_EQ(screen.cursorColumn(), 7);
+  std::vector<Call> calls;
+  for (const int row : rows) {
+    for (const int column : columns)
+      calls.push_back({row, column, inRange(row, kRows) && inRange(column, kColumns)});
+    calls.push_back({row, std::nullopt, inRange(row, kRows)});
+  }
+  for (const int column : columns)
+    calls.push_back({std::nullopt, column, inRange(column, kColumns)});
+
+  for (const Call& call : calls) {
+    for (const bool inlineOverload : {false, true}) {
+      if (inlineOverload && !(call.row && call.column)) continue;
+      SCOPED_TRACE(testing::Message()
+                   << "row " << (call.row ? std::to_string(*call.row) : "omitted") << " column "
+                   << (call.column ? std::to_string(*call.column) : "omitted")
+                   << (inlineOverload ? ", inline" : ""));
+      Screen screen;
+      screen.moveCursor(3, 7);
+      const int number = fatalNumber([&] {
+        if (inlineOverload) {
+          screen.moveCursor(*call.row, *call.column);
+        } else {
+          screen.moveCursor(call.row, call.column);
+        }
+      });
+      if (call.accepted) {
+        EXPECT_EQ(number, -1);
+        EXPECT_EQ(screen.cursorRow(), call.row.value_or(3));
+        EXPECT_EQ(screen.cursorColumn(), call.column.value_or(7));
+      } else {
+        EXPECT_EQ(number, kIllegalFunctionCall);
+        EXPECT_EQ(screen.cursorRow(), 3);
+        EXPECT_EQ(screen.cursorColumn(), 7);
+      }
     }
   }
 }
@@ -142,7 +167,6 @@ TEST(ScreenTest, OmittedCursorCoordinateKeepsItsValue) {
   screen.moveCursor(12, std::nullopt);
   EXPECT_EQ(screen.cursorRow(), 12);
   EXPECT_EQ(screen.cursorColumn(), 5);
-  EXPECT_EQ(fatalNumber([&] { screen.moveCursor(std::nullopt, 81); }), kIllegalFunctionCall);
 }
 
 TEST(ScreenTest, WritingPastColumnEightyWrapsToTheNextRow) {

@@ -144,8 +144,14 @@ TEST(NumberReader, NumbersBeyondSingleRangeAreTooLarge) {
 
 TEST(NumberReader, NumbersTooSmallForSingleReadAsZero) {
   const Case cases[] = {
-      {"1e-50", 0.0f},   {"-1e-50", 0.0f},         {"0.0000000001e-40", 0.0f},
-      {"100e-48", 0.0f}, {"1e-99999999999", 0.0f}, {"0e99999", 0.0f},
+      {"1e-50", 0.0f},
+      {"-1e-50", 0.0f},
+      {"0.0000000001e-40", 0.0f},
+      {"100e-48", 0.0f},
+      {"1e-99999999999", 0.0f},
+      {"0e99999", 0.0f},
+      // Leading zeros add nothing to the size: still far too small.
+      {std::string(30, '0') + "1e-50", 0.0f},
   };
   for (const Case& test : cases) expectReads(test);
 }
