@@ -1,5 +1,6 @@
 #include "sheetfix/record_json.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -14,13 +15,16 @@ namespace {
 
 void appendNumber(std::string& out, long long value) { out += std::to_string(value); }
 
-// The shortest text that reads back as the same single; JSON has no
-// infinities and no NaN, so those are strings.
+// The shortest text that reads back as the same single. JSON has no
+// infinities, no NaN and no negative zero that every reader keeps, so those
+// are the single's bits: {"float32": "7fc00001"}.
 void appendSingle(std::string& out, float value) {
-  if (std::isnan(value)) {
-    out += "\"nan\"";
-  } else if (std::isinf(value)) {
-    out += value < 0 ? "\"-inf\"" : "\"inf\"";
+  if (!std::isfinite(value) || (value == 0 && std::signbit(value))) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    out += "{\"float32\": \"";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(bits >> shift) & 15];
+    out += "\"}";
   } else {
     out += shortestSingleText(value);
   }
@@ -30,6 +34,11 @@ void appendText(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char byte : bytes) {
+    // The screen shows 0 as a blank, like a space; JSON keeps them apart.
+    if (byte == 0) {
+      out += "\\u0000";
+      continue;
+    }
     const std::string_view glyph = console::cp437Utf8(static_cast<std::uint8_t>(byte));
     for (const char c : glyph) {
       const auto code = static_cast<unsigned char>(c);

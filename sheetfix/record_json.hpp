@@ -3,9 +3,11 @@
 // Keys are the layout's field names in file order (docs/character-file.md
 // gives the schema); the named scalars also stand under their own names
 // after "scalars". Strings are the bytes through the code page 437 table,
-// as the sheet shows them, in UTF-8; 4-byte values the editor never
-// interprets are hex strings of their bytes in file order. One field a
-// line, one row of a table a line, so two records compare well with diff.
+// as the sheet shows them, in UTF-8, but byte 0 as U+0000; 4-byte values
+// the editor never interprets are hex strings of their bytes in file
+// order; a single JSON cannot carry (infinity, NaN, -0) is its bits. So
+// applyRecordJson reads every value back exactly. One field a line, one
+// row of a table a line, so two records compare well with diff.
 //
 // Pure: no file and no terminal.
 #pragma once

@@ -148,7 +148,15 @@ class FileWalk {
   std::int32_t long32() { return static_cast<std::int32_t>(bits32()); }
   std::string glyphs(std::size_t count) {
     std::string text;
-    for (std::size_t k = 0; k < count; ++k) text += console::cp437Utf8(byte());
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t code = byte();
+      // 0 is U+0000, not the blank the screen shows, so it stays apart from 32.
+      if (code == 0) {
+        text += '\0';
+      } else {
+        text += console::cp437Utf8(code);
+      }
+    }
     return text;
   }
   void text(const Json& json) {
@@ -206,18 +214,28 @@ class FileWalk {
         EXPECT_EQ(value.integer(), long32());
       } else if (position == 87) {
         const float expected = std::bit_cast<float>(bits32());
-        float printed = 0;
-        const std::string& text = value.number();
-        ASSERT_EQ(singleFromChars(text.data(), text.data() + text.size(), printed).ptr,
-                  text.data() + text.size());
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), std::bit_cast<std::uint32_t>(expected))
-            << text;
+        if (!value.isNumber()) {
+          EXPECT_EQ(value.keys, std::vector<std::string>{"float32"});
+          EXPECT_EQ(std::stoul(value["float32"].string(), nullptr, 16),
+                    std::bit_cast<std::uint32_t>(expected));
+        } else {
+          float printed = 0;
+          const std::string& text = value.number();
+          ASSERT_EQ(singleFromChars(text.data(), text.data() + text.size(), printed).ptr,
+                    text.data() + text.size());
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), std::bit_cast<std::uint32_t>(expected))
+              << text;
+        }
       } else {
         EXPECT_EQ(value.integer(), word());
       }
       if (const auto name = named.find(position); name != named.end()) {
         const Json& byName = json_[name->second];
-        EXPECT_EQ(value.isNumber() ? value.number() : "", byName.number()) << name->second;
+        if (value.isNumber()) {
+          EXPECT_EQ(value.number(), byName.number()) << name->second;
+        } else {
+          EXPECT_EQ(value["float32"].string(), byName["float32"].string()) << name->second;
+        }
       }
     }
   }
@@ -275,7 +293,7 @@ TEST(RecordJson, ValuesAreTheOnesTheEditorLoads) {
   EXPECT_EQ(full["list2Names"][11].string(), "N11");
   EXPECT_EQ(full["list5Values"].array().size(), 51u);
   EXPECT_EQ(full["Name"].string(), "Ra\u263A\"\\ \u2588");
-  EXPECT_EQ(full["fixedTexts"][3].string(), "\u2302\u25BA\u00B7   ");
+  EXPECT_EQ(full["fixedTexts"][3].string(), std::string("\u2302\u25BA\u00B7\0\0\0", 11));
   EXPECT_EQ(full["Experience"].integer(), -7654321);
   EXPECT_EQ(full["scalars"][11].string(), "deadbeef");
 
@@ -298,17 +316,22 @@ TEST(RecordJson, ValuesAreTheOnesTheEditorLoads) {
     bytes.resize(4 + 2 + 3);
     return bytes;
   }();
-  EXPECT_EQ(printed(nameCut)["Name"].string(), "ABC   ");
+  EXPECT_EQ(printed(nameCut)["Name"].string(), std::string("ABC\0\0\0", 6));
 }
 
-TEST(RecordJson, SingleThatIsNoNumberIsAString) {
+// JSON has no infinities or NaN, and readers drop the sign of -0: those
+// are the single's bits.
+TEST(RecordJson, SingleThatJsonCannotCarryIsItsBits) {
   struct Case {
     std::uint32_t bits;
     std::string text;  // as JSON writes it
   };
   const Case cases[] = {
-      {0x7F800000, "\"inf\""}, {0xFF800000, "\"-inf\""}, {0x7FC00000, "\"nan\""},
-      {0x3F800000, "1"},       {0x80000000, "-0"},       {0x00000001, "1e-45"},
+      {0x7F800000, R"({"float32": "7f800000"})"}, {0xFF800000, R"({"float32": "ff800000"})"},
+      {0x7FC00000, R"({"float32": "7fc00000"})"}, {0xFFC00001, R"({"float32": "ffc00001"})"},
+      {0x7F800001, R"({"float32": "7f800001"})"}, {0x80000000, R"({"float32": "80000000"})"},
+      {0x3F800000, "1"},                          {0x00000000, "0"},
+      {0x00000001, "1e-45"},
   };
   for (const Case& c : cases) {
     CharacterRecord record;
