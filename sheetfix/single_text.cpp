@@ -133,26 +133,45 @@ std::vector<Decimal> candidates(double magnitude, int count) {
   return result;
 }
 
+// The fewest significant digits that read back as the same single (nine
+// always do). The nearest decimal of that many digits is the one
+// std::to_chars gives when it reads back (a tie goes to the even digit in
+// both); when it does not, only the neighbour beyond the value can.
+// REQUIRES: magnitude is a positive finite single.
+Decimal shortestDecimal(double magnitude) {
+  for (int count = 1; count <= 9; ++count) {
+    for (const Decimal& decimal : candidates(magnitude, count)) {
+      if (readsBackAs(scientificText(decimal), static_cast<float>(magnitude))) return decimal;
+    }
+  }
+  return candidates(magnitude, 9).front();
+}
+
 }  // namespace
+
+std::string shortestSingleScientificFallback(float value) {
+  const std::string sign = std::signbit(value) ? "-" : "";
+  if (value == 0.0f) return sign + "0e+00";
+  return sign + scientificText(shortestDecimal(std::fabs(static_cast<double>(value))));
+}
+
+std::string shortestSingleScientific(float value) {
+#if defined(__cpp_lib_to_chars)
+  char buffer[32];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return std::string(buffer, result.ptr);
+#else
+  return shortestSingleScientificFallback(value);
+#endif
+}
 
 std::string shortestSingleTextFallback(float value) {
   const std::string sign = std::signbit(value) ? "-" : "";
   if (value == 0.0f) return sign + "0";
   const double magnitude = std::fabs(static_cast<double>(value));
-  // The fewest significant digits that read back as the same single (nine
-  // always do). The nearest decimal of that many digits is the one
-  // std::to_chars gives when it reads back (a tie goes to the even digit in
-  // both); when it does not, only the neighbour beyond the value can.
-  std::optional<Decimal> shortest;
-  for (int count = 1; count <= 9 && !shortest; ++count) {
-    for (const Decimal& decimal : candidates(magnitude, count)) {
-      if (readsBackAs(scientificText(decimal), std::fabs(value))) {
-        shortest = decimal;
-        break;
-      }
-    }
-  }
-  const Decimal& decimal = *shortest;
+  const Decimal shortest = shortestDecimal(magnitude);
+  const Decimal& decimal = shortest;
   const int count = static_cast<int>(decimal.digits.size());
   const std::string scientific = scientificText(decimal);
   // The fixed form, whichever is shorter, fixed on a tie. A whole number is

@@ -20,6 +20,12 @@ std::from_chars_result singleFromCharsFallback(const char* first, const char* la
 // The shortest text that reads back as the same single, as std::to_chars
 // gives it. REQUIRES: value is finite.
 std::string shortestSingleText(float value);
+// The shortest digits that read back as the same single, in scientific
+// form ("1.2345679e+11"), as std::to_chars gives them with
+// chars_format::scientific; for a whole number they may differ from
+// shortestSingleText, which writes it in full. REQUIRES: value is finite.
+std::string shortestSingleScientific(float value);
+std::string shortestSingleScientificFallback(float value);
 // The same text through snprintf: the shortest digits in fixed or
 // scientific form ("d.ddde+XX"), whichever is shorter, fixed on a tie.
 std::string shortestSingleTextFallback(float value);

@@ -221,6 +221,34 @@ TEST(ShortestSingleText, FallbackWritesWhatToCharsWrites) {
     ASSERT_EQ(shortestSingleTextFallback(power), toChars(power)) << exponent;
   }
 }
+
+// The shortest digits in scientific form, where a whole number's full
+// digits would hide them (123456790528 is 1.2345679e+11).
+TEST(ShortestSingleScientific, FallbackWritesWhatToCharsWrites) {
+  const auto toChars = [](float value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return std::string(buffer, result.ptr);
+  };
+  EXPECT_EQ(shortestSingleScientific(123456790528.0f), "1.2345679e+11");
+  for (const float value : {0.0f, -0.0f, 1.0f, 0.1f, -16777216.0f, 1e10f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min()}) {
+    EXPECT_EQ(shortestSingleScientificFallback(value), toChars(value));
+  }
+  std::mt19937 random(2323);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  for (int i = 0; i < 3000; ++i) {
+    const float value = std::bit_cast<float>(bits(random));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(shortestSingleScientificFallback(value), toChars(value)) << i;
+  }
+  for (int exponent = -149; exponent <= 127; ++exponent) {
+    const float power = std::ldexp(1.0f, exponent);
+    ASSERT_EQ(shortestSingleScientificFallback(power), toChars(power)) << exponent;
+  }
+}
 #endif
 
 }  // namespace

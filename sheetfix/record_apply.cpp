@@ -1,0 +1,763 @@
+#include "sheetfix/record_apply.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <utility>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "console/cp437.hpp"
+#include "sheetfix/single_text.hpp"
+
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3, "nlohmann_json 3 expected");
+
+namespace sheetfix {
+namespace {
+
+constexpr std::size_t kLongestString = 32767;
+// The schema nests three deep; anything much deeper is no character, and a
+// bound keeps the tree's destruction off a deep recursion.
+constexpr std::size_t kDeepestNesting = 32;
+
+// The parsed document, with each number's text as written, which a single
+// needs to tell its shortest decimal from a rounding.
+struct Node {
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, Float, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool negative = false;          // Integer
+  std::uint64_t magnitude = 0;    // Integer
+  std::string text;               // String: its bytes; Integer and Float: the number as written
+  std::vector<Node> items;        // an array's elements, an object's values
+  std::vector<std::string> keys;  // an object's keys, one for each of items
+};
+
+// Builds the tree from the library's parse events; the first syntax error
+// stops it with the library's words.
+class TreeBuilder {
+ public:
+  using json = nlohmann::json;
+
+  bool null() {
+    add();
+    return true;
+  }
+  bool boolean(bool) {
+    add().kind = Node::Kind::Boolean;
+    return true;
+  }
+  bool number_integer(json::number_integer_t value) {
+    Node& node = add();
+    node.kind = Node::Kind::Integer;
+    node.negative = value < 0;
+    node.magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                               : static_cast<std::uint64_t>(value);
+    node.text = std::to_string(value);
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    Node& node = add();
+    node.kind = Node::Kind::Integer;
+    node.magnitude = value;
+    node.text = std::to_string(value);
+    return true;
+  }
+  bool number_float(json::number_float_t, const json::string_t& text) {
+    Node& node = add();
+    node.kind = Node::Kind::Float;
+    node.text = text;
+    // The library writes the locale's decimal point into the text.
+    for (char& c : node.text) {
+      if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E')) c = '.';
+    }
+    return true;
+  }
+  bool string(json::string_t& value) {
+    Node& node = add();
+    node.kind = Node::Kind::String;
+    node.text = std::move(value);
+    return true;
+  }
+  bool binary(json::binary_t&) { return false; }  // not in JSON text
+  bool start_object(std::size_t) { return open(Node::Kind::Object); }
+  bool key(json::string_t& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(Node::Kind::Array); }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    const std::string_view what = error.what();
+    const std::size_t start = what.find("] ");
+    error_ = std::string(start == std::string_view::npos ? what : what.substr(start + 2));
+    return false;
+  }
+
+  Node& root() { return root_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  Node& add() {
+    if (open_.empty()) return root_;
+    Node& parent = *open_.back();
+    if (parent.kind == Node::Kind::Object) parent.keys.push_back(std::move(key_));
+    return parent.items.emplace_back();
+  }
+  bool open(Node::Kind kind) {
+    if (open_.size() >= kDeepestNesting) {
+      error_ = "arrays and objects nested more than " + std::to_string(kDeepestNesting) + " deep";
+      return false;
+    }
+    Node& node = add();
+    node.kind = kind;
+    open_.push_back(&node);
+    return true;
+  }
+
+  Node root_;
+  std::vector<Node*> open_;  // the arrays and objects not yet closed, outermost first
+  std::string key_;
+  std::string error_;
+};
+
+std::string kindName(const Node& node) {
+  switch (node.kind) {
+    case Node::Kind::Null: return "null";
+    case Node::Kind::Boolean: return "a boolean";
+    case Node::Kind::Integer:
+    case Node::Kind::Float: return "a number";
+    case Node::Kind::String: return "a string";
+    case Node::Kind::Array: return "an array";
+    case Node::Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+// A string as JSON writes it, control characters escaped, for messages.
+std::string jsonQuoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (code < 0x20 || code == 0x7F) {
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+// A value in a message: a number as written, a short string quoted.
+std::string shown(const Node& node) {
+  if (node.kind == Node::Kind::Integer || node.kind == Node::Kind::Float) return node.text;
+  if (node.kind == Node::Kind::String && node.text.size() <= 40) return jsonQuoted(node.text);
+  return kindName(node);
+}
+
+// A decimal number as digits and a power of ten: value = digits * 10^exponent,
+// the digits without leading or trailing zeros (none for zero), so two texts
+// of the same value compare equal.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
+Decimal normalised(bool negative, std::string digits, long exponent) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return {negative, "", 0};
+  digits.erase(0, first);
+  const std::size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<long>(digits.size() - 1 - last);
+  digits.erase(last + 1);
+  return {negative, std::move(digits), exponent};
+}
+
+// A JSON number's text, which the parser has already checked.
+Decimal decimalOf(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  std::string digits;
+  long exponent = 0;
+  std::size_t k = 0;
+  bool fraction = false;
+  for (; k < text.size() && text[k] != 'e' && text[k] != 'E'; ++k) {
+    if (text[k] == '.') {
+      fraction = true;
+    } else {
+      digits += text[k];
+      if (fraction) --exponent;
+    }
+  }
+  if (k < text.size()) {
+    ++k;
+    bool below = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) below = text[k++] == '-';
+    long power = 0;
+    // Saturates: such a power is far outside any single once the number has
+    // passed the range test.
+    for (; k < text.size(); ++k) power = std::min(power * 10 + (text[k] - '0'), 1'000'000L);
+    exponent += below ? -power : power;
+  }
+  return normalised(negative, std::move(digits), exponent);
+}
+
+// The exact value of a finite single in decimal: its significand times a
+// power of two, worked out in base 10^9.
+Decimal exactDecimal(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  std::uint64_t significand = bits & 0x7FFFFF;
+  int power = -149;
+  if (biased != 0) {
+    significand |= 0x800000;
+    power = static_cast<int>(biased) - 150;
+  }
+  constexpr std::uint64_t kBase = 1'000'000'000;
+  std::vector<std::uint64_t> limbs = {significand % kBase, significand / kBase};
+  const auto multiply = [&limbs](std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& limb : limbs) {
+      const std::uint64_t product = limb * factor + carry;
+      limb = product % kBase;
+      carry = product / kBase;
+    }
+    if (carry != 0) limbs.push_back(carry);
+  };
+  // m * 2^p is m * 2^p for p >= 0, and m * 5^-p * 10^p below.
+  for (int k = 0; k < std::abs(power); ++k) multiply(power >= 0 ? 2 : 5);
+  std::string digits;
+  for (auto limb = limbs.rbegin(); limb != limbs.rend(); ++limb) {
+    const std::string part = std::to_string(*limb);
+    digits += std::string(9 - part.size(), '0') + part;
+  }
+  return normalised(std::signbit(value), std::move(digits), power >= 0 ? 0 : power);
+}
+
+// One of the scalar block's 149 values.
+using ScalarSlot = std::variant<std::int16_t*, std::int32_t*, float*, Raw4*>;
+
+std::vector<ScalarSlot> scalarSlots(CharacterRecord& r) {
+  std::vector<ScalarSlot> slots;
+  const auto words = [&slots](auto& values) {
+    for (std::int16_t& value : values) slots.emplace_back(&value);
+  };
+  for (std::int16_t* word : {&r.Str, &r.scalar2, &r.Dex, &r.scalar4, &r.Con, &r.RR, &r.MR, &r.Int,
+                             &r.Hitmax, &r.Hits, &r.scalar11}) {
+    slots.emplace_back(word);
+  }
+  slots.emplace_back(&r.scalar12);
+  slots.emplace_back(&r.Experience);  // 13
+  for (std::int16_t* word : {&r.scalar14, &r.Pmut, &r.Mmut}) slots.emplace_back(word);
+  words(r.scalars17to32);
+  slots.emplace_back(&r.scalar33);
+  words(r.scalars34to86);
+  slots.emplace_back(&r.Time);  // 87
+  words(r.scalars88to108);
+  slots.emplace_back(&r.scalar109);
+  words(r.scalars110to119);
+  slots.emplace_back(&r.clearedOnSave);  // 120
+  words(r.scalars121to124);
+  slots.emplace_back(&r.scalar125);
+  words(r.scalars126to141);
+  slots.emplace_back(&r.scalar142);
+  words(r.scalars143to149);
+  return slots;
+}
+
+// The named scalars and their positions (from 1) in the block.
+constexpr std::array<std::pair<std::string_view, std::size_t>, 13> kNamedScalars{{
+    {"Str", 1},
+    {"Dex", 3},
+    {"Con", 5},
+    {"RR", 6},
+    {"MR", 7},
+    {"Int", 8},
+    {"Hitmax", 9},
+    {"Hits", 10},
+    {"Experience", 13},
+    {"Pmut", 15},
+    {"Mmut", 16},
+    {"Time", 87},
+    {"clearedOnSave", 120},
+}};
+
+// A scalar read from the document: its bits as stored (little-endian for
+// the raw bytes), and where it was given.
+struct GivenScalar {
+  std::uint32_t bits = 0;
+  const Node* node = nullptr;
+  std::string path;
+};
+
+// Reads the document into a copy of the record, collecting problems.
+class Applier {
+ public:
+  explicit Applier(const CharacterRecord& record) : record_(record), slots_(scalarSlots(record_)) {}
+
+  void document(const Node& root) {
+    if (root.kind != Node::Kind::Object) {
+      problem("the document", "expected an object, got " + kindName(root));
+      return;
+    }
+    std::set<std::string, std::less<>> seen;
+    for (std::size_t k = 0; k < root.items.size(); ++k) {
+      const std::string& key = root.keys[k];
+      const Node& value = root.items[k];
+      if (!seen.insert(key).second) {
+        problem(key, "given more than once");
+        continue;
+      }
+      member(key, value);
+    }
+    finishScalars();
+    checkList(1, record_.list1Count, record_.list1Names.size(), record_.list1Values.size());
+    checkList(2, record_.list2Count, record_.list2Names.size(), record_.list2Values.size());
+    checkList(3, record_.list3Count, record_.list3Names.size(), record_.list3Values.size());
+    checkList(4, record_.list4Count, record_.list4Names.size(), record_.list4Values.size());
+    checkList(5, record_.list5Count, std::nullopt, record_.list5Values.size());
+  }
+
+  std::vector<std::string>& problems() { return problems_; }
+  const CharacterRecord& record() const { return record_; }
+
+ private:
+  void problem(std::string_view path, std::string_view what) {
+    problems_.push_back(std::string(path) + ": " + std::string(what));
+  }
+  bool expect(const Node& node, Node::Kind kind, std::string_view path, std::string_view what) {
+    if (node.kind == kind) return true;
+    problem(path, "expected " + std::string(what) + ", got " + kindName(node));
+    return false;
+  }
+
+  void member(const std::string& key, const Node& value) {
+    if (key == "version") {
+      if (const auto version = integer(value, key, INT32_MIN, INT32_MAX);
+          version && *version != kVersion) {
+        problem(key, value.text + " is not " + std::to_string(kVersion) +
+                         ", the version every save writes");
+      }
+    } else if (key == "Name") {
+      text(value, key, record_.Name);
+    } else if (key.starts_with("list") && key.size() > 5 && key[4] >= '1' && key[4] <= '5') {
+      listMember(key, value);
+    } else if (key == "fixedTexts") {
+      fixedTexts(value, key);
+    } else if (key == "pairTable") {
+      pairTable(value, key);
+    } else if (key == "gridA") {
+      table(value, key, record_.gridA, 50);
+    } else if (key == "gridB") {
+      table(value, key, record_.gridB, 50);
+    } else if (key == "gridC") {
+      table(value, key, record_.gridC, 50);
+    } else if (key == "table7x21") {
+      table(value, key, record_.table7x21, 7);
+    } else if (key == "table20x3") {
+      table(value, key, record_.table20x3, 20);
+    } else if (key == "table10x3A") {
+      table(value, key, record_.table10x3A, 10);
+    } else if (key == "table10x3B") {
+      table(value, key, record_.table10x3B, 10);
+    } else if (key == "vector80") {
+      words(value, key, record_.vector80);
+    } else if (key == "vector40") {
+      words(value, key, record_.vector40);
+    } else if (key == "vector21A") {
+      words(value, key, record_.vector21A);
+    } else if (key == "vector21B") {
+      words(value, key, record_.vector21B);
+    } else if (key == "scalars") {
+      scalarArray(value, key);
+    } else if (key == "trailerText") {
+      text(value, key, record_.trailerText);
+    } else if (const auto named =
+                   std::find_if(kNamedScalars.begin(), kNamedScalars.end(),
+                                [&key](const auto& entry) { return entry.first == key; });
+               named != kNamedScalars.end()) {
+      if (auto given = scalar(slots_[named->second - 1], value, key)) {
+        byName_.emplace(named->second, std::move(*given));
+      }
+    } else {
+      problem(jsonQuoted(key), "no such key");
+    }
+  }
+
+  void listMember(const std::string& key, const Node& value) {
+    const int list = key[4] - '0';
+    const std::string_view part = std::string_view(key).substr(5);
+    std::int16_t* counts[] = {&record_.list1Count, &record_.list2Count, &record_.list3Count,
+                              &record_.list4Count, &record_.list5Count};
+    std::vector<std::string>* names[] = {&record_.list1Names, &record_.list2Names,
+                                         &record_.list3Names, &record_.list4Names};
+    if (part == "Count") {
+      if (const auto count = integer(value, key, INT16_MIN, INT16_MAX)) {
+        *counts[list - 1] = static_cast<std::int16_t>(*count);
+      }
+    } else if (part == "Names" && list <= 4) {
+      nameList(value, key, *names[list - 1]);
+    } else if (part == "Values") {
+      switch (list) {
+        case 1: rows(value, key, record_.list1Values); break;
+        case 2: rows(value, key, record_.list2Values); break;
+        case 3: rows(value, key, record_.list3Values); break;
+        case 4: rows(value, key, record_.list4Values); break;
+        default: rows(value, key, record_.list5Values); break;
+      }
+    } else {
+      problem(jsonQuoted(key), "no such key");
+    }
+  }
+
+  // An integer in min..max, else a problem and nullopt.
+  std::optional<std::int64_t> integer(const Node& node, std::string_view path, std::int64_t min,
+                                      std::int64_t max) {
+    const std::string range = " is outside " + std::to_string(min) + ".." + std::to_string(max);
+    if (node.kind == Node::Kind::Float) {
+      // Only an integer too long for 64 bits reaches here without a point
+      // or an exponent.
+      if (node.text.find_first_of(".eE") == std::string::npos) {
+        problem(path, node.text + range);
+      } else {
+        problem(path, node.text + " is not an integer");
+      }
+      return std::nullopt;
+    }
+    if (!expect(node, Node::Kind::Integer, path, "an integer")) return std::nullopt;
+    const auto limit =
+        static_cast<std::uint64_t>(node.negative ? -(min + 1) : max) + (node.negative ? 1u : 0u);
+    if (node.magnitude > limit) {
+      problem(path, node.text + range);
+      return std::nullopt;
+    }
+    return node.negative ? -static_cast<std::int64_t>(node.magnitude - 1) - 1
+                         : static_cast<std::int64_t>(node.magnitude);
+  }
+
+  std::optional<std::int16_t> word(const Node& node, std::string_view path) {
+    const auto value = integer(node, path, INT16_MIN, INT16_MAX);
+    if (!value) return std::nullopt;
+    return static_cast<std::int16_t>(*value);
+  }
+
+  // The bytes of a string through code page 437: U+0000 is byte 0.
+  std::optional<std::string> bytes(const Node& node, std::string_view path) {
+    if (!expect(node, Node::Kind::String, path, "a string")) return std::nullopt;
+    std::string out;
+    bool ok = true;
+    const std::string& text = node.text;  // valid UTF-8: the parser checks it
+    for (std::size_t k = 0; k < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[k]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t code = length == 1   ? lead
+                      : length == 2 ? lead & 0x1Fu
+                      : length == 3 ? lead & 0x0Fu
+                                    : lead & 0x07u;
+      for (std::size_t n = 1; n < length && k + n < text.size(); ++n) {
+        code = (code << 6) | (static_cast<unsigned char>(text[k + n]) & 0x3Fu);
+      }
+      k += length;
+      if (code == 0) {
+        out += '\0';
+      } else if (const auto screen = console::unicodeToCp437(code)) {
+        out += static_cast<char>(*screen);
+      } else {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        const bool printable = code >= 0xA0 || (code >= 0x20 && code < 0x7F);
+        problem(path, std::string(name) +
+                          (printable ? " " + text.substr(k - length, length) : std::string()) +
+                          " has no code page 437 code");
+        ok = false;
+      }
+    }
+    if (!ok) return std::nullopt;
+    return out;
+  }
+
+  void text(const Node& node, std::string_view path, std::string& field) {
+    std::optional<std::string> value = bytes(node, path);
+    if (!value) return;
+    if (value->size() > kLongestString) {
+      problem(path, std::to_string(value->size()) + " characters, more than the " +
+                        std::to_string(kLongestString) + " a string holds");
+      return;
+    }
+    field = std::move(*value);
+  }
+
+  // An array of exactly `count` elements, else a problem.
+  bool sized(const Node& node, std::string_view path, std::size_t count, std::string_view what) {
+    if (!expect(node, Node::Kind::Array, path, "an array")) return false;
+    if (node.items.size() == count) return true;
+    problem(path, std::to_string(node.items.size()) + " " + std::string(what) + ", expected " +
+                      std::to_string(count));
+    return false;
+  }
+
+  static std::string at(std::string_view path, std::size_t index) {
+    return std::string(path) + "[" + std::to_string(index) + "]";
+  }
+
+  void words(const Node& node, std::string_view path, std::span<std::int16_t> field) {
+    if (!sized(node, path, field.size(), "numbers")) return;
+    for (std::size_t k = 0; k < field.size(); ++k) {
+      if (const auto value = word(node.items[k], at(path, k))) field[k] = *value;
+    }
+  }
+
+  void table(const Node& node, std::string_view path, std::span<std::int16_t> field,
+             std::size_t rowCount) {
+    if (!sized(node, path, rowCount, "rows")) return;
+    const std::size_t columns = field.size() / rowCount;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+      words(node.items[row], at(path, row), field.subspan(row * columns, columns));
+    }
+  }
+
+  template <std::size_t N>
+  void rows(const Node& node, std::string_view path, std::vector<Words<N>>& field) {
+    if (!expect(node, Node::Kind::Array, path, "an array")) return;
+    std::vector<Words<N>> values(std::min<std::size_t>(node.items.size(), INT16_MAX + 1u));
+    for (std::size_t row = 0; row < values.size(); ++row) {
+      words(node.items[row], at(path, row), values[row]);
+    }
+    if (tooLong(node, path)) return;
+    field = std::move(values);
+  }
+
+  void nameList(const Node& node, std::string_view path, std::vector<std::string>& field) {
+    if (!expect(node, Node::Kind::Array, path, "an array")) return;
+    std::vector<std::string> values(std::min<std::size_t>(node.items.size(), INT16_MAX + 1u));
+    for (std::size_t k = 0; k < values.size(); ++k) text(node.items[k], at(path, k), values[k]);
+    if (tooLong(node, path)) return;
+    field = std::move(values);
+  }
+
+  // A list's count is a word, so it holds at most 32767 entries.
+  bool tooLong(const Node& node, std::string_view path) {
+    if (node.items.size() <= INT16_MAX) return false;
+    problem(path, std::to_string(node.items.size()) + " entries, more than the " +
+                      std::to_string(INT16_MAX) + " a count can say");
+    return true;
+  }
+
+  void fixedTexts(const Node& node, std::string_view path) {
+    if (!sized(node, path, kFixedTexts, "texts")) return;
+    for (std::size_t k = 0; k < record_.fixedTexts.size(); ++k) {
+      const std::string where = at(path, k);
+      const std::optional<std::string> value = bytes(node.items[k], where);
+      if (!value) continue;
+      Text6& entry = record_.fixedTexts[k];
+      if (value->size() != entry.size()) {
+        problem(where, std::to_string(value->size()) + " characters, expected " +
+                           std::to_string(entry.size()));
+        continue;
+      }
+      std::copy(value->begin(), value->end(), entry.begin());
+    }
+  }
+
+  void pairTable(const Node& node, std::string_view path) {
+    if (!sized(node, path, kFixedTexts, "entries")) return;
+    for (std::size_t k = 0; k < record_.pairTable.size(); ++k) {
+      const Node& entry = node.items[k];
+      const std::string where = at(path, k);
+      if (!expect(entry, Node::Kind::Object, where, "an object")) continue;
+      std::set<std::string, std::less<>> seen;
+      for (std::size_t n = 0; n < entry.items.size(); ++n) {
+        const std::string& key = entry.keys[n];
+        const Node& value = entry.items[n];
+        const std::string inner = where + "." + key;
+        if (!seen.insert(key).second) {
+          problem(inner, "given more than once");
+        } else if (key == "first" || key == "second") {
+          if (const auto number = word(value, inner)) {
+            (key == "first" ? record_.pairTable[k].first : record_.pairTable[k].second) = *number;
+          }
+        } else {
+          problem(where + "." + jsonQuoted(key), "no such key");
+        }
+      }
+    }
+  }
+
+  // A single: a number that is exactly one, or the shortest decimal of one;
+  // else {"float32": "8 hex digits"}, its bits, for what JSON cannot carry.
+  std::optional<float> single(const Node& node, std::string_view path) {
+    if (node.kind == Node::Kind::Object) {
+      const std::string where = std::string(path) + ".float32";
+      if (node.keys.size() != 1 || node.keys.front() != "float32") {
+        problem(path, "expected a number or {\"float32\": \"8 hex digits\"}");
+        return std::nullopt;
+      }
+      const std::optional<std::uint32_t> bits = hex(node.items.front(), where);
+      if (!bits) return std::nullopt;
+      return std::bit_cast<float>(*bits);
+    }
+    if (node.kind != Node::Kind::Integer && node.kind != Node::Kind::Float) {
+      problem(path, "expected a number or {\"float32\": \"8 hex digits\"}, got " + kindName(node));
+      return std::nullopt;
+    }
+    float value = 0;
+    const char* first = node.text.data();
+    const char* last = first + node.text.size();
+    const std::from_chars_result read = singleFromChars(first, last, value);
+    if (read.ec != std::errc{} || read.ptr != last) {
+      problem(path, node.text + " is outside the range of a single");
+      return std::nullopt;
+    }
+    const Decimal given = decimalOf(node.text);
+    // A whole number is written in full, every digit exact; its shortest
+    // digits (1.2345679e11 for 123456790528) are taken too.
+    if (given != exactDecimal(value) && given != decimalOf(shortestSingleText(value)) &&
+        given != decimalOf(shortestSingleScientific(value))) {
+      problem(path, node.text + " is not a single-precision value (the nearest is " +
+                        shortestSingleText(value) + ")");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // 8 hex digits: a 32-bit value, the most significant digit first.
+  std::optional<std::uint32_t> hex(const Node& node, std::string_view path) {
+    if (!expect(node, Node::Kind::String, path, "a string of 8 hex digits")) return std::nullopt;
+    std::uint32_t value = 0;
+    const std::string& text = node.text;
+    bool ok = text.size() == 8;
+    for (std::size_t k = 0; ok && k < text.size(); ++k) {
+      const char c = text[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      ok = digit >= 0;
+      value = (value << 4) | static_cast<std::uint32_t>(digit & 15);
+    }
+    if (!ok) {
+      problem(path, shown(node) + " is not 8 hex digits");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  std::optional<GivenScalar> scalar(ScalarSlot slot, const Node& node, std::string path) {
+    std::optional<std::uint32_t> bits;
+    if (std::holds_alternative<std::int16_t*>(slot)) {
+      if (const auto value = word(node, path)) bits = static_cast<std::uint16_t>(*value);
+    } else if (std::holds_alternative<std::int32_t*>(slot)) {
+      if (const auto value = integer(node, path, INT32_MIN, INT32_MAX)) {
+        bits = static_cast<std::uint32_t>(*value);
+      }
+    } else if (std::holds_alternative<float*>(slot)) {
+      if (const auto value = single(node, path)) bits = std::bit_cast<std::uint32_t>(*value);
+    } else if (const auto value = hex(node, path)) {
+      // The raw bytes are written in file order, so the first digit pair is
+      // the first byte.
+      bits =
+          (*value >> 24) | ((*value >> 8) & 0xFF00u) | ((*value << 8) & 0xFF0000u) | (*value << 24);
+    }
+    if (!bits) return std::nullopt;
+    return GivenScalar{*bits, &node, std::move(path)};
+  }
+
+  static void store(ScalarSlot slot, std::uint32_t bits) {
+    if (auto* word = std::get_if<std::int16_t*>(&slot)) {
+      **word = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+    } else if (auto* number = std::get_if<std::int32_t*>(&slot)) {
+      **number = static_cast<std::int32_t>(bits);
+    } else if (auto* value = std::get_if<float*>(&slot)) {
+      **value = std::bit_cast<float>(bits);
+    } else {
+      Raw4& raw = *std::get<Raw4*>(slot);
+      for (std::size_t k = 0; k < raw.size(); ++k) {
+        raw[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+      }
+    }
+  }
+
+  void scalarArray(const Node& node, std::string_view path) {
+    if (!sized(node, path, slots_.size(), "values")) return;
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+      if (auto given = scalar(slots_[k], node.items[k], at(path, k))) {
+        inArray_.emplace(k + 1, std::move(*given));
+      }
+    }
+  }
+
+  // A named scalar given both ways must say the same.
+  void finishScalars() {
+    for (const auto& [position, given] : byName_) {
+      const auto other = inArray_.find(position);
+      if (other != inArray_.end() && other->second.bits != given.bits) {
+        problem(given.path, shown(*given.node) + " disagrees with " + other->second.path + ": " +
+                                shown(*other->second.node));
+      }
+    }
+    for (const auto& [position, given] : inArray_) store(slots_[position - 1], given.bits);
+    for (const auto& [position, given] : byName_) store(slots_[position - 1], given.bits);
+  }
+
+  void checkList(int list, std::int16_t count, std::optional<std::size_t> names,
+                 std::size_t values) {
+    const auto entries = static_cast<std::size_t>(std::max<int>(count, 0));
+    const std::string prefix = "list" + std::to_string(list);
+    const std::string countText = prefix + "Count is " + std::to_string(count);
+    if (names && *names != entries) {
+      problem(prefix + "Names", std::to_string(*names) + " entries, but " + countText);
+    }
+    if (values != entries) {
+      problem(prefix + "Values", std::to_string(values) + " entries, but " + countText);
+    }
+  }
+
+  CharacterRecord record_;
+  std::vector<ScalarSlot> slots_;  // into record_
+  std::map<std::size_t, GivenScalar> inArray_;
+  std::map<std::size_t, GivenScalar> byName_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> applyRecordJson(std::string_view document, CharacterRecord& record) {
+  TreeBuilder builder;
+  if (!nlohmann::json::sax_parse(document.data(), document.data() + document.size(), &builder)) {
+    return {builder.error().empty() ? "the document is not JSON" : builder.error()};
+  }
+  Applier applier(record);
+  applier.document(builder.root());
+  if (applier.problems().empty()) record = applier.record();
+  return std::move(applier.problems());
+}
+
+}  // namespace sheetfix
