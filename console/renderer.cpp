@@ -86,9 +86,12 @@ bool boldForBright(const Capabilities& capabilities) {
   return capabilities.colours == 8 && capabilities.bold;
 }
 
+// Codes are 0..107: at most three digits, written without a conversion.
 void addParameter(std::string& params, int code) {
   if (!params.empty()) params += ';';
-  params += std::to_string(code);
+  if (code >= 100) params += static_cast<char>('0' + code / 100);
+  if (code >= 10) params += static_cast<char>('0' + code / 10 % 10);
+  params += static_cast<char>('0' + code % 10);
 }
 
 std::string fullSgr(const Capabilities& capabilities, int attribute) {
@@ -161,7 +164,11 @@ std::string sgrFor(std::uint8_t attribute) { return fullSgr(Capabilities{}, attr
 Renderer::Renderer(bool utf8) : Renderer(Capabilities{}, utf8) {}
 
 Renderer::Renderer(const Capabilities& capabilities, bool utf8)
-    : capabilities_(capabilities), utf8_(utf8) {}
+    : capabilities_(capabilities), utf8_(utf8) {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    visible_[static_cast<std::size_t>(attribute)] = visible(static_cast<std::uint8_t>(attribute));
+  }
+}
 
 std::string Renderer::start() {
   invalidate();
@@ -188,7 +195,7 @@ std::uint8_t Renderer::visible(std::uint8_t attribute) const {
 }
 
 Cell Renderer::look(Cell cell) const {
-  const std::uint8_t attribute = visible(cell.attribute);
+  const std::uint8_t attribute = visible_[cell.attribute];
   if (isBlank(cell.code)) return Cell{kBlank, static_cast<std::uint8_t>(background(attribute))};
   return Cell{cell.code, attribute};
 }
@@ -214,51 +221,75 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
   columns_ = std::clamp(size.columns, 0, kColumns);
   cursorRow_ = std::min(screen.cursorRow(), rows_);
   cursorColumn_ = std::min(screen.cursorColumn(), columns_);
+  const bool repaint = !valid_ || size.rows != lastSize_.rows || size.columns != lastSize_.columns;
+  // Only the cells the screen says changed since this renderer's last frame
+  // are looked at; the rest still look as they did. A screen whose changes
+  // someone else took (another token) is compared whole.
+  const bool followChanges = !repaint && screen.changeToken() == screenToken_;
   int changed = 0;
   for (int row = 1; row <= rows_; ++row) {
-    for (int column = 1; column <= columns_; ++column) {
+    int first = 1;
+    int last = columns_;
+    if (followChanges) {
+      const ChangedColumns& columns = screen.changedColumns(row);
+      first = columns.first;
+      last = std::min(columns.last, columns_);
+    }
+    Span& need = needed_[static_cast<std::size_t>(row - 1)];
+    need = Span{};
+    for (int column = first; column <= last; ++column) {
       wanted_[index(row, column)] = look(screen.at(row, column));
-      if (needed(row, column)) ++changed;
+      if (needed(row, column)) {
+        ++changed;
+        if (need.first > column) need.first = column;
+        need.last = column;
+      }
     }
   }
+  screen.takeChanges();
+  screenToken_ = screen.changeToken();
   const bool erasable =
       capabilities_.eraseDisplay && (capabilities_.backColourErase || capabilities_.colours == 0);
-  const bool repaint = !valid_ || size.rows != lastSize_.rows || size.columns != lastSize_.columns;
-  std::string frame;
+  if (repaint) {
+    // Every cell may differ from what the terminal shows.
+    needed_.fill(Span{1, columns_});
+  }
+  const std::size_t start = out.size();
   if (repaint && erasable) {
-    eraseDisplay(frame);
-    paint(frame);
+    eraseDisplay(out);
+    paint(out);
   } else if (repaint) {
     // Erasures leave default colours here: clear what lies outside the
     // screen, then write every cell.
     if (capabilities_.eraseDisplay) {
-      frame += "\x1b[m\x1b[H\x1b[2J";
+      out += "\x1b[m\x1b[H\x1b[2J";
       state_.row = 1;
       state_.column = 1;
     }
     state_.attribute = -1;
     state_.shown.fill(Cell{0, 0});  // a look no cell has
-    paint(frame);
-  } else {
-    const State before = state_;
-    paint(frame);
+    paint(out);
+  } else if (erasable && changed * 4 >= rows_ * columns_) {
     // A frame that changes much (a cleared screen) may cost less as an
     // erased display and the cells that differ from it.
-    if (erasable && changed * 4 >= rows_ * columns_) {
-      const State diffed = state_;
-      state_ = before;
-      std::string erased;
-      eraseDisplay(erased);
-      paint(erased);
-      if (erased.size() < frame.size()) {
-        frame = std::move(erased);
-      } else {
-        state_ = diffed;
-      }
+    const State before = state_;
+    paint(out);
+    const State diffed = state_;
+    state_ = before;
+    needed_.fill(Span{1, columns_});
+    std::string erased;
+    eraseDisplay(erased);
+    paint(erased);
+    if (erased.size() < out.size() - start) {
+      out.resize(start);
+      out += erased;
+    } else {
+      state_ = diffed;
     }
+  } else {
+    paint(out);
   }
-  if (rows_ > 0 && columns_ > 0) moveTo(frame, cursorRow_, cursorColumn_);
-  out += frame;
+  if (rows_ > 0 && columns_ > 0) moveTo(out, cursorRow_, cursorColumn_);
   valid_ = true;
   lastSize_ = size;
 }
@@ -283,8 +314,9 @@ void Renderer::eraseDisplay(std::string& out) {
 // or written, whichever costs less.
 void Renderer::paint(std::string& out) {
   for (int row = 1; row <= rows_; ++row) {
-    int column = 1;
-    while (column <= columns_) {
+    const Span& need = needed_[static_cast<std::size_t>(row - 1)];
+    int column = need.first;
+    while (column <= need.last) {
       if (!needed(row, column)) {
         ++column;
       } else if (wanted_[index(row, column)].code == kBlank) {
@@ -409,7 +441,8 @@ std::uint8_t Renderer::blankAttribute(std::uint8_t back, int row, int column) co
   if (current >= 0 && background(current) == back) return static_cast<std::uint8_t>(current);
   const int plain = current >= 0 ? (current & ~0x70) | back : (visible(7) & ~0x70) | back;
   for (; row <= rows_; ++row, column = 1) {
-    for (; column <= columns_; ++column) {
+    const Span& need = needed_[static_cast<std::size_t>(row - 1)];
+    for (column = std::max(column, need.first); column <= need.last; ++column) {
       const Cell& cell = wanted_[index(row, column)];
       if (cell.code == kBlank || !needed(row, column)) continue;
       if (background(cell.attribute) != back) return static_cast<std::uint8_t>(plain);

@@ -73,6 +73,13 @@ class Renderer {
   void blankRun(std::string& out, int row, int column);
   void setBlankAttribute(std::string& out, std::uint8_t background, int row, int column);
 
+  // The columns of a row that may need sending this frame: first..last,
+  // none where first > last.
+  struct Span {
+    int first = kColumns + 1;
+    int last = 0;
+  };
+
   bool needed(int row, int column) const {
     return state_.shown[index(row, column)] != wanted_[index(row, column)];
   }
@@ -91,7 +98,10 @@ class Renderer {
   int cursorRow_ = 0;  // where the frame leaves the cursor
   int cursorColumn_ = 0;
   State state_{};
+  std::array<std::uint8_t, 256> visible_{};  // visible() of each attribute
   std::array<Cell, kCells> wanted_{};
+  std::array<Span, kRows> needed_{};
+  std::uint64_t screenToken_ = 0;  // the screen's, after this renderer took its changes
   int textFrames_ = 0;
 };
 

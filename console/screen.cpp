@@ -1,6 +1,7 @@
 #include "console/screen.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "console/cp437.hpp"
 #include "console/errors.hpp"
@@ -15,12 +16,55 @@ constexpr std::size_t cellIndex(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
 }
 
+std::uint64_t freshToken() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
-Screen::Screen() = default;
+Screen::Screen() : changeToken_(freshToken()) { changedRows(1, kRows); }
+
+Screen::Screen(const Screen& other)
+    : cells_(other.cells_),
+      cursorRow_(other.cursorRow_),
+      cursorColumn_(other.cursorColumn_),
+      foreground_(other.foreground_),
+      background_(other.background_),
+      attribute_(other.attribute_),
+      scrollCount_(other.scrollCount_),
+      changeToken_(freshToken()) {
+  changedRows(1, kRows);
+}
+
+Screen& Screen::operator=(const Screen& other) {
+  if (this == &other) return *this;
+  cells_ = other.cells_;
+  cursorRow_ = other.cursorRow_;
+  cursorColumn_ = other.cursorColumn_;
+  foreground_ = other.foreground_;
+  background_ = other.background_;
+  attribute_ = other.attribute_;
+  scrollCount_ = other.scrollCount_;
+  changeToken_ = freshToken();
+  changedRows(1, kRows);
+  return *this;
+}
+
+void Screen::takeChanges() const {
+  changed_.fill(ChangedColumns{});
+  changeToken_ = freshToken();
+}
+
+void Screen::changedRows(int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    changed_[static_cast<std::size_t>(row - 1)] = ChangedColumns{1, kColumns};
+  }
+}
 
 void Screen::clearScreen() {
   cells_.fill(Cell{kBlank, attribute_});
+  changedRows(1, kRows);
   cursorRow_ = 1;
   cursorColumn_ = 1;
 }
@@ -45,6 +89,7 @@ void Screen::moveCursor(std::optional<int> row, std::optional<int> column) {
 void Screen::writeChar(std::uint8_t code) {
   if (code != kLineEnd) {
     cells_[cellIndex(cursorRow_, cursorColumn_)] = Cell{code, attribute_};
+    changed(cursorRow_, cursorColumn_);
     if (++cursorColumn_ <= kColumns) return;
   }
   lineFeed();
@@ -64,6 +109,7 @@ void Screen::lineFeed() {
   auto pastBottom = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(kScrollBottom + 1, 1));
   std::copy(second, pastBottom, first);
   std::fill(pastBottom - kColumns, pastBottom, Cell{kBlank, attribute_});
+  changedRows(kScrollTop, kScrollBottom);
   ++scrollCount_;
 }
 
@@ -89,7 +135,10 @@ void Screen::tabToColumn(int n) {
   while (cursorColumn_ < target) writeChar(kBlank);
 }
 
-void Screen::setCell(int row, int column, Cell cell) { cells_[cellIndex(row, column)] = cell; }
+void Screen::setCell(int row, int column, Cell cell) {
+  cells_[cellIndex(row, column)] = cell;
+  changed(row, column);
+}
 
 std::string textFrame(const Screen& screen, bool utf8) {
   std::string out;

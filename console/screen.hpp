@@ -31,9 +31,21 @@ constexpr std::uint8_t makeAttribute(int foreground, int background) {
                                    (foreground >= 16 ? 0x80 : 0));
 }
 
+// The columns of one row changed since the screen's changes were last
+// taken: first..last, none where first > last.
+struct ChangedColumns {
+  int first = kColumns + 1;
+  int last = 0;
+  bool any() const { return first <= last; }
+};
+
 class Screen {
  public:
   Screen();
+  // A copy counts as changed everywhere, with a token of its own: whoever
+  // drew the original has not drawn it.
+  Screen(const Screen& other);
+  Screen& operator=(const Screen& other);
 
   // REQUIRES: 1 <= row <= kRows, 1 <= column <= kColumns.
   const Cell& at(int row, int column) const {
@@ -77,8 +89,25 @@ class Screen {
   // Store a cell without moving the cursor (the line editor's echo).
   void setCell(int row, int column, Cell cell);
 
+  // Which cells changed, for the one who draws the screen: a range of
+  // columns per row since the changes were last taken. Taking them starts
+  // the ranges again and gives a new token, so a drawer that finds another
+  // token than the one it took knows it missed changes. Bookkeeping only,
+  // so taking works on a const screen.
+  const ChangedColumns& changedColumns(int row) const {
+    return changed_[static_cast<std::size_t>(row - 1)];
+  }
+  std::uint64_t changeToken() const { return changeToken_; }
+  void takeChanges() const;
+
  private:
   void lineFeed();
+  void changed(int row, int column) {
+    ChangedColumns& columns = changed_[static_cast<std::size_t>(row - 1)];
+    if (column < columns.first) columns.first = column;
+    if (column > columns.last) columns.last = column;
+  }
+  void changedRows(int first, int last);
 
   std::array<Cell, static_cast<std::size_t>(kRows* kColumns)> cells_{};
   int cursorRow_ = 1;
@@ -87,6 +116,8 @@ class Screen {
   int background_ = 0;
   std::uint8_t attribute_ = 7;
   std::uint32_t scrollCount_ = 0;
+  mutable std::array<ChangedColumns, static_cast<std::size_t>(kRows)> changed_{};
+  mutable std::uint64_t changeToken_ = 0;
 };
 
 // The screen as plain text: rows 1 to the last non-blank one, trailing blanks

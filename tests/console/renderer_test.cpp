@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +193,79 @@ TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
       }
     }
   }
+}
+
+// The renderer looks only at the rows the screen says changed: every way a
+// screen changes must come out on the terminal, and a screen drawn by
+// someone else in between, or copied over, is compared whole.
+TEST(RendererTest, EveryWayOfChangingTheScreenReachesTheTerminal) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> change;
+  };
+  std::mt19937 random(11);
+  Screen other;
+  fillRandomly(other, random, 3000, false);
+  const Case cases[] = {
+      {"one cell", [](Screen& s) { s.setCell(25, 80, Cell{'q', 0x1e}); }},
+      {"text wrapping", [](Screen& s) {
+         s.moveCursor(7, 75);
+         s.writeChars("wrapped text");
+       }},
+      {"scroll", [](Screen& s) {
+         s.moveCursor(24, 1);
+         s.printLine("scrolled");
+         s.printLine("again");
+       }},
+      {"clear", [](Screen& s) {
+         s.setColor(15, 4);
+         s.clearScreen();
+       }},
+      {"copied over", [&other](Screen& s) { s = other; }},
+      {"drawn by another renderer", [](Screen& s) {
+         s.setCell(3, 3, Cell{'a', 0x2f});
+         Renderer elsewhere;
+         std::string ignored;
+         elsewhere.render(s, TerminalSize{}, ignored);
+         s.setCell(4, 4, Cell{'b', 0x2f});
+       }},
+  };
+  for (const auto& profile : {namedProfiles()[0], namedProfiles()[4]}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(profile.name) + " " + c.what);
+      std::mt19937 fill(3);
+      Screen screen;
+      fillRandomly(screen, fill, 3000, false);
+      Renderer renderer(profile.capabilities);
+      VirtualTerminal terminal(kRows, kColumns, profile.capabilities);
+      terminal.feed(renderer.start());
+      renderAndCheck(renderer, terminal, screen, TerminalSize{}, profile.capabilities, true);
+      c.change(screen);
+      renderAndCheck(renderer, terminal, screen, TerminalSize{}, profile.capabilities, true);
+    }
+  }
+}
+
+// On a full screen, one changed cell costs that cell alone: one glyph sent,
+// with a move there, its colour and the move back.
+TEST(RendererTest, OneChangedCellOfAFullScreenSendsThatGlyphAlone) {
+  std::mt19937 random(4);
+  Screen screen;
+  fillRandomly(screen, random, 4000, false);
+  screen.moveCursor(20, 5);
+  Renderer renderer;
+  VirtualTerminal terminal(kRows, kColumns);
+  terminal.feed(renderer.start());
+  renderAndCheck(renderer, terminal, screen, TerminalSize{}, Capabilities{}, true);
+  const int before = terminal.glyphCount();
+  const int escapes = terminal.escapeCount();
+  screen.setCell(9, 40, Cell{'Q', screen.at(9, 40).attribute});
+  std::string change;
+  renderer.render(screen, TerminalSize{}, change);
+  terminal.feed(change);
+  expectShows(terminal, screen, TerminalSize{});
+  EXPECT_EQ(terminal.glyphCount() - before, 1) << change;
+  EXPECT_LE(terminal.escapeCount() - escapes, 3) << change;  // there, its colour, back
 }
 
 TEST(RendererTest, WithoutCursorAddressingFramesArePlainTextWithoutEscapes) {

@@ -383,6 +383,89 @@ TEST(ScreenTest, SetCellStoresWithoutMovingTheCursor) {
   EXPECT_EQ(screen.cursorColumn(), 3);
 }
 
+// The changed columns of each row, as "row:first-last" for the rows with any.
+std::string changedRows(const Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    const ChangedColumns& columns = screen.changedColumns(row);
+    if (!columns.any()) continue;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(row) + ":" + std::to_string(columns.first) + "-" +
+            std::to_string(columns.last);
+  }
+  return text;
+}
+
+std::string allRows(int first, int last) {
+  std::string text;
+  for (int row = first; row <= last; ++row)
+    text += (text.empty() ? "" : " ") + std::to_string(row) + ":1-80";
+  return text;
+}
+
+TEST(ScreenTest, EachWayOfWritingMarksTheColumnsItChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing", [](Screen&) {}, ""},
+      {"cursor moved", [](Screen& s) { s.moveCursor(9, 9); }, ""},
+      {"colour set", [](Screen& s) { s.setColor(14, 1); }, ""},
+      {"one cell", [](Screen& s) { s.setCell(12, 40, Cell{'x', 7}); }, "12:40-40"},
+      {"two cells of a row", [](Screen& s) {
+         s.setCell(3, 70, Cell{'x', 7});
+         s.setCell(3, 5, Cell{'y', 7});
+       }, "3:5-70"},
+      {"text across a row end", [](Screen& s) {
+         s.moveCursor(4, 79);
+         s.writeChars("abc");
+       }, "4:79-80 5:1-1"},
+      {"line end alone", [](Screen& s) { s.newLine(); }, ""},
+      {"tab", [](Screen& s) {
+         s.moveCursor(6, 3);
+         s.tabToColumn(8);
+       }, "6:3-7"},
+      {"scroll", [](Screen& s) {
+         s.moveCursor(24, 1);
+         s.newLine();
+       }, allRows(1, 24)},
+      {"row 25 does not scroll", [](Screen& s) {
+         s.moveCursor(25, 80);
+         s.writeChar('z');
+       }, "25:80-80"},
+      {"clear", [](Screen& s) { s.clearScreen(); }, allRows(1, 25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    EXPECT_EQ(changedRows(screen), allRows(1, 25));  // a new screen was never drawn
+    screen.takeChanges();
+    EXPECT_EQ(changedRows(screen), "");
+    c.change(screen);
+    EXPECT_EQ(changedRows(screen), c.expected);
+  }
+}
+
+TEST(ScreenTest, TakingChangesGivesANewTokenAndACopyCountsAsChangedEverywhere) {
+  Screen screen;
+  screen.takeChanges();
+  const std::uint64_t taken = screen.changeToken();
+  screen.setCell(2, 2, Cell{'x', 7});
+  EXPECT_EQ(screen.changeToken(), taken);  // writing keeps the token
+  screen.takeChanges();
+  EXPECT_NE(screen.changeToken(), taken);
+
+  Screen copy = screen;
+  EXPECT_NE(copy.changeToken(), screen.changeToken());
+  EXPECT_EQ(changedRows(copy), allRows(1, 25));
+  copy.takeChanges();
+  copy = screen;
+  EXPECT_EQ(changedRows(copy), allRows(1, 25));
+  EXPECT_EQ(copy.at(2, 2), (Cell{'x', 7}));
+}
+
 TEST(TextFrameTest, DropsTrailingBlanksAndRowsAfterTheLastText) {
   Screen screen;
   screen.writeChars("AB  ");

@@ -92,6 +92,7 @@ class VirtualTerminal {
   int sgrCount() const { return sgrCount_; }
   int clearCount() const { return clearCount_; }
   int escapeCount() const { return escapes_; }
+  int glyphCount() const { return glyphs_; }
   bool autoWrap() const { return autoWrap_; }
   bool cursorShown() const { return cursorShown_; }
 
@@ -107,6 +108,7 @@ class VirtualTerminal {
       return;
     }
     cell(cursorRow_, cursorColumn_) = Shown{text, foreground_, background_, bold_, blink_};
+    ++glyphs_;
     // Without auto-wrap the cursor stays in the last column.
     if (cursorColumn_ < columns_) ++cursorColumn_;
   }
@@ -253,6 +255,7 @@ class VirtualTerminal {
   int sgrCount_ = 0;
   int clearCount_ = 0;
   int escapes_ = 0;
+  int glyphs_ = 0;
 };
 
 // The profiles the renderer is tried with, as the terminal database
