@@ -122,12 +122,20 @@ include(CPack)
 # The package test: build the .deb, unpack it into a temporary root and run
 # both programs from there. Only where the Debian tools are at hand.
 # Not in the sanitizer build: its binaries are not what a package ships.
+# lintian's fortify check is expected to pass for GCC builds only: clang 14
+# with Debian 12's libc leaves most fortified calls (read, poll, snprintf)
+# unchecked, and Debian builds the package with GCC.
 if(SPT_BUILD_TESTS AND NOT SPT_SANITIZE)
   find_program(SPT_DPKG_DEB dpkg-deb)
   if(SPT_DPKG_DEB AND SPT_DPKG_SHLIBDEPS AND CMAKE_CPACK_COMMAND)
+    set(spt_fortify_expected 0)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set(spt_fortify_expected "${SPT_FORTIFIED}")
+    endif()
     add_test(NAME package.deb_unpacks_and_runs
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh
-                     ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION})
+                     ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION}
+                     $<IF:${spt_fortify_expected},fortified,unfortified>)
     set_tests_properties(package.deb_unpacks_and_runs PROPERTIES LABELS package TIMEOUT 300)
   endif()
 endif()

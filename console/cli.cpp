@@ -26,8 +26,13 @@ constexpr std::string_view kPackage = "sheetfix-pathtime";
 constexpr std::string_view kCopyright = "Copyright (C) 2026 The sheetfix and pathtime authors";
 constexpr std::string_view kLicence = "License MIT: <https://opensource.org/licenses/MIT>";
 
+// Built by appending: GCC 12 at -O3 reports a false -Wrestrict for a
+// literal prepended to a temporary string.
 std::string quotedOption(std::string_view dashes, std::string_view name) {
-  return "'" + std::string(dashes) + std::string(name) + "'";
+  std::string quoted;
+  quoted.reserve(dashes.size() + name.size() + 2);
+  quoted.append(1, '\'').append(dashes).append(name).append(1, '\'');
+  return quoted;
 }
 
 class Parser {
@@ -77,7 +82,7 @@ class Parser {
       } else {
         result_.refusal = "option " + shown + " is ambiguous; possibilities:";
         for (const OptionRule* rule : candidates) {
-          result_.refusal += " " + quotedOption("--", rule->longName);
+          result_.refusal.append(1, ' ').append(quotedOption("--", rule->longName));
         }
       }
       return;

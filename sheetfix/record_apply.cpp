@@ -494,9 +494,10 @@ class Applier {
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
         const bool printable = code >= 0xA0 || (code >= 0x20 && code < 0x7F);
-        problem(path, std::string(name) +
-                          (printable ? " " + text.substr(k - length, length) : std::string()) +
-                          " has no code page 437 code");
+        std::string what = name;
+        // Appended, not " " + text: GCC 12 at -O3 reports a false -Wrestrict there.
+        if (printable) what.append(1, ' ').append(text, k - length, length);
+        problem(path, what + " has no code page 437 code");
         ok = false;
       }
     }

@@ -36,7 +36,7 @@ void pointFromLocale(std::string& text) {
   const std::string_view point = localePoint();
   if (point == "." || point.empty()) return;
   if (const std::size_t at = text.find(point); at != std::string::npos)
-    text.replace(at, point.size(), ".");
+    text.replace(at, point.size(), 1, '.');  // a char, not "." (GCC 12 -O3: false -Wrestrict)
 }
 
 }  // namespace
@@ -91,7 +91,8 @@ struct Decimal {
 
 std::string scientificText(const Decimal& decimal) {
   std::string text(1, decimal.digits[0]);
-  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
+  // Appended, not "." + digits: GCC 12 at -O3 reports a false -Wrestrict there.
+  if (decimal.digits.size() > 1) text.append(1, '.').append(decimal.digits, 1);
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "e%c%02d", decimal.exponent < 0 ? '-' : '+',
                 std::abs(decimal.exponent));

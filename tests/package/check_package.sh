@@ -2,12 +2,14 @@
 # Builds the Debian package from a configured and built tree, unpacks it into
 # a temporary root and runs both programs from there, piped.
 #
-# usage: check_package.sh BUILD_DIR [CPACK] [VERSION]
+# usage: check_package.sh BUILD_DIR [CPACK] [VERSION] [fortified|unfortified]
+# (an unoptimised build, such as Debug, cannot have fortified libc calls)
 set -uo pipefail
 
-build=${1:?usage: check_package.sh BUILD_DIR [CPACK] [VERSION]}
+build=${1:?usage: check_package.sh BUILD_DIR [CPACK] [VERSION] [fortified|unfortified]}
 cpack=${2:-cpack}
 version=${3:-}
+fortified=${4:-fortified}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -105,8 +107,12 @@ if command -v lintian >/dev/null; then
   lintian -I "$deb" >"$work/lintian" 2>/dev/null
   grep -E '^[EW]: ' "$work/lintian" | sed 's/^/  /'
   grep -qE '^[EW]: ' "$work/lintian" && fail "lintian reports errors or warnings"
-  grep -E '^I: .*hardening-' "$work/lintian" | sed 's/^/  /'
-  grep -qE '^I: .*hardening-' "$work/lintian" && fail "lintian reports missing hardening"
+  # An unoptimised build cannot fortify the libc calls.
+  expected='^$'
+  [ "$fortified" = fortified ] || expected='hardening-no-fortify-functions'
+  grep -E '^I: .*hardening-' "$work/lintian" | grep -v -e "$expected" >"$work/hardening"
+  sed 's/^/  /' "$work/hardening"
+  [ -s "$work/hardening" ] && fail "lintian reports missing hardening"
   pass "lintian: no error, no warning, no hardening tag"
 elif [ -n "${SPT_REQUIRE_LINTIAN:-}" ]; then
   fail "lintian is not installed"
