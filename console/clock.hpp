@@ -1,5 +1,8 @@
-// The time of day, as the programs read it.
+// The time of day, as the programs read it, and a fine monotonic clock for
+// timing short stretches of work.
 #pragma once
+
+#include <cstdint>
 
 namespace console {
 
@@ -9,5 +12,10 @@ float clockValue(int hours, int minutes, int seconds, int hundredths);
 
 // The local time of day now, as clockValue.
 float readClock();
+
+// Nanoseconds on a monotonic clock with an arbitrary origin: only the
+// difference of two readings means anything. It never steps back, nor with
+// the time of day.
+std::int64_t readMonotonicNanoseconds();
 
 }  // namespace console

@@ -91,7 +91,8 @@ Console::Console(std::string programName, std::unique_ptr<KeySource> keys,
       keys_(std::make_unique<KeyReader>(std::move(keys))),
       output_(std::move(output)),
       interactive_(interactive),
-      clock_(&console::readClock) {}
+      clock_(&console::readClock),
+      fineClock_(&console::readMonotonicNanoseconds) {}
 
 Console::Console(std::string programName, std::unique_ptr<LineSource> lines,
                  std::unique_ptr<Output> output, bool interactive)
@@ -99,7 +100,8 @@ Console::Console(std::string programName, std::unique_ptr<LineSource> lines,
       lines_(std::move(lines)),
       output_(std::move(output)),
       interactive_(interactive),
-      clock_(&console::readClock) {}
+      clock_(&console::readClock),
+      fineClock_(&console::readMonotonicNanoseconds) {}
 
 Console::~Console() = default;
 

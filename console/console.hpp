@@ -108,6 +108,10 @@ class Console {
   void setSystemUtf8(bool utf8) { systemUtf8_ = utf8; }
   // Replaces the clock (tests, replays). Default: the local time of day.
   void setClock(std::function<float()> clock) { clock_ = std::move(clock); }
+  // The fine clock, in nanoseconds with an arbitrary origin; replaceable
+  // for tests. Default: readMonotonicNanoseconds.
+  std::int64_t readFineClock() const { return fineClock_(); }
+  void setFineClock(std::function<std::int64_t()> clock) { fineClock_ = std::move(clock); }
 
  private:
   static constexpr int kTickInterval = 64;
@@ -134,6 +138,7 @@ class Console {
   TemplateWriter template_;
   Random random_;
   std::function<float()> clock_;
+  std::function<std::int64_t()> fineClock_;
   int writesSinceTick_ = 0;
   std::vector<std::string> notes_;  // for closingNotes
   std::optional<std::string> typedAhead_;

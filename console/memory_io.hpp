@@ -36,6 +36,14 @@ class KeyScript : public KeySource {
   std::deque<Key> keys_;
 };
 
+// Shows nothing: the screen stays in memory, for a run whose result goes
+// elsewhere (a report on standard output).
+class NoOutput : public Output {
+ public:
+  void show(const Screen&, Moment) override {}
+  void bell() override {}
+};
+
 // Records a text frame at every LineWait and End, counts bells, and keeps
 // nothing else.
 class FrameRecorder : public Output {

@@ -1,14 +1,19 @@
-#include <array>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "console/cli.hpp"
+#include "console/errors.hpp"
 #include "console/terminal.hpp"
 #include "pathtime/main_flow.hpp"
+#include "pathtime/options.hpp"
 #include "pathtime/usage.hpp"
 
 int main(int argc, char** argv) {
-  static constexpr std::array<console::OptionRule, 2> kOptions{{{"help"}, {"version"}}};
   const std::vector<std::string_view> arguments = console::argumentsOf(argc, argv);
-  const console::ParsedCommandLine line = console::parseCommandLine(arguments, kOptions);
+  const console::ParsedCommandLine line =
+      console::parseCommandLine(arguments, pathtime::OptionRules());
   for (const console::ParsedOption& option : line.options) {
     if (option.longName == "help") return console::printUsage("pathtime", pathtime::kUsage);
     if (option.longName == "version") {
@@ -20,6 +25,16 @@ int main(int argc, char** argv) {
     return console::refuseArguments("pathtime",
                                     "extra operand " + console::quoteArgument(line.operands[0]));
   }
-  return console::runOnTerminal("pathtime",
-                                [](console::Console& console) { pathtime::RunPathTime(console); });
+  const auto read = pathtime::ReadRunOptions(line.options);
+  if (const auto* refusal = std::get_if<std::string>(&read)) {
+    // A bad value is said in one line: the option itself was understood.
+    console::writeWhole(stderr, "pathtime: " + *refusal + "\n");
+    return console::kExitFatal;
+  }
+  const pathtime::RunOptions options = std::get<pathtime::RunOptions>(read);
+  if (options.json) return pathtime::RunPathTimeAsJson(options);
+  return console::runOnTerminal("pathtime", [&options](console::Console& console) {
+    auto dungeon = std::make_unique<pathtime::Dungeon>();
+    pathtime::RunPathTime(console, *dungeon, options);
+  });
 }

@@ -1,11 +1,70 @@
 #include "pathtime/main_flow.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "console/cli.hpp"
 #include "console/console.hpp"
+#include "console/memory_io.hpp"
 #include "pathtime/path_search.hpp"
+#include "pathtime/run_json.hpp"
+#include "pathtime/search_stats.hpp"
 
 namespace pathtime {
+namespace {
+
+// Counts what a search writes, for the record; the search itself is not
+// timed this way.
+struct WriteCounter {
+  void moveCursor(int, int) {}
+  void printChar(std::uint8_t code) {
+    ++writes.cells;
+    writes.highestStep = std::max(writes.highestStep, code - 48);
+  }
+  SearchWrites writes;
+};
+
+// Row `row` from `column` on, trailing blanks dropped.
+std::string RowText(const console::Screen& screen, int row, int column) {
+  std::string text;
+  for (int c = column; c <= console::kColumns; ++c) {
+    const std::uint8_t code = screen.at(row, c).code;
+    text += static_cast<char>(code == 0 ? console::kBlank : code);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::vector<std::string> DungeonRows(const console::Screen& screen) {
+  const std::string frame = console::textFrame(screen, true);
+  std::vector<std::string> rows;
+  for (std::size_t from = 0; from < frame.size() && rows.size() < kLastShownRow;) {
+    const std::size_t end = frame.find('\n', from);
+    rows.push_back(frame.substr(from, end - from));
+    from = end + 1;
+  }
+  rows.resize(kLastShownRow);
+  return rows;
+}
+
+// Fills record.writes for every start cell searched from, each searched once
+// more with nothing timed and nothing shown.
+void CountWrites(const Dungeon& dungeon, RunRecord& record) {
+  record.writes.assign(static_cast<std::size_t>(kGridColumns * kGridRows), SearchWrites{});
+  std::vector<bool> counted(record.writes.size(), false);
+  auto distance = std::make_unique<DistanceMap>();
+  for (const TimedSearch& search : record.searches) {
+    const auto cell = static_cast<std::size_t>(search.column * kGridRows + search.row);
+    if (counted[cell]) continue;
+    WriteCounter counter;
+    PathSearchFrom(dungeon, search.column, search.row, counter, *distance);
+    record.writes[cell] = counter.writes;
+    counted[cell] = true;
+  }
+}
+
+}  // namespace
 
 void DrawDungeon(const Dungeon& dungeon, console::Console& console) {
   for (int x = 1; x <= kLastShownColumn; ++x) {
@@ -16,32 +75,109 @@ void DrawDungeon(const Dungeon& dungeon, console::Console& console) {
   }
 }
 
-void RunPathTime(console::Console& console, Dungeon& dungeon) {
+RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOptions& options) {
+  RunRecord record;
+  record.repetitions = options.repetitions;
+  const bool timeEach = options.statsLine || options.json;
+
   console.clearScreen();
-  console.seedRandom(static_cast<double>(console.readClock()));
+  record.seed = options.seed ? *options.seed : console.readClock();
+  console.seedRandom(static_cast<double>(record.seed));
 
   GenerateDungeon(dungeon, console.random());
   console.setColor(8);  // dark grey; the background stays as it is
   DrawDungeon(dungeon, console);
+  const console::Random afterDungeon = console.random();
+  if (timeEach) {
+    record.dungeonRows = DungeonRows(console.screen());
+    record.searches.reserve(static_cast<std::size_t>(kSearches) *
+                            static_cast<std::size_t>(options.repetitions));
+  }
 
   // Only the searches, with their screen writes, are timed.
-  const float t0 = console.readClock();
-  for (int search = 1; search <= kSearches; ++search) PathSearch(dungeon, console);
-
-  console.moveCursor(22, 2);
-  const float t = console.readClock();
-  // Worked out in double and rounded once: across midnight the difference
-  // of two readings need not be a single-precision number.
-  const auto average = static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) /
-                                          static_cast<double>(kSearches));
+  double elapsed = 0.0;
+  for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
+    if (repetition > 1) {
+      DrawDungeon(dungeon, console);
+      console.random() = afterDungeon;
+    }
+    const float t0 = console.readClock();
+    for (int search = 1; search <= kSearches; ++search) {
+      if (!timeEach) {
+        PathSearch(dungeon, console);
+        continue;
+      }
+      const std::int64_t start = console.readFineClock();
+      const auto [column, row] = PathSearch(dungeon, console);
+      const std::int64_t end = console.readFineClock();
+      record.searches.push_back({repetition, static_cast<std::int16_t>(column),
+                                 static_cast<std::int16_t>(row), end - start});
+    }
+    if (repetition == options.repetitions) console.moveCursor(22, 2);
+    const float t = console.readClock();
+    // Worked out in double and rounded once: across midnight the difference
+    // of two readings need not be a single-precision number.
+    elapsed += static_cast<double>(t) - static_cast<double>(t0);
+  }
+  const auto average = static_cast<float>(
+      elapsed / (static_cast<double>(kSearches) * static_cast<double>(options.repetitions)));
   console.setTemplate("Time to do one path-search:#.###");
   console.printFormatted(average);
   console.endOutput(true);
+  record.timeLine = RowText(console.screen(), 22, 2);
+
+  if (options.statsLine) {
+    std::vector<std::int64_t> times;
+    times.reserve(record.searches.size());
+    for (const TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
+    console.moveCursor(23, 2);
+    console.printText(StatisticsLine(Summarize(times)));
+    // The line may end in column 80, where the cursor has wrapped already.
+    console.moveCursor(24, 1);
+  }
+  if (options.json) CountWrites(dungeon, record);
+  return record;
+}
+
+void RunPathTime(console::Console& console, Dungeon& dungeon) {
+  RunPathTime(console, dungeon, RunOptions{});
 }
 
 void RunPathTime(console::Console& console) {
   auto dungeon = std::make_unique<Dungeon>();
   RunPathTime(console, *dungeon);
+}
+
+int RunPathTimeAsJson(const RunOptions& options, std::FILE* out, std::FILE* err) {
+  console::Console console("pathtime",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::NoOutput>());
+  RunRecord record;
+  RunOptions json = options;
+  json.json = true;
+  json.statsLine = false;  // nobody sees the screen
+  const int status = console.run([&](console::Console& c) {
+    auto dungeon = std::make_unique<Dungeon>();
+    record = RunPathTime(c, *dungeon, json);
+  });
+  if (status != 0) {
+    // The report went to the screen nobody sees: its line is the last one.
+    std::string frame = console::textFrame(console.screen(), false);
+    while (!frame.empty() && frame.back() == '\n') frame.pop_back();
+    std::string report = frame.substr(frame.rfind('\n') + 1);
+    report.erase(0, report.find_first_not_of(' '));
+    console::writeWhole(err, "pathtime: " + report + "\n");
+    return status;
+  }
+  int cause = 0;
+  WriteRunJson(record, [&](std::string_view text) {
+    if (cause == 0) cause = console::writeWhole(out, text);
+  });
+  if (cause != 0) {
+    console::writeWhole(err, console::outputFailureLine("pathtime", cause) + "\n");
+    return console::kExitFatal;
+  }
+  return status;
 }
 
 }  // namespace pathtime

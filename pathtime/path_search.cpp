@@ -10,10 +10,11 @@ std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& rando
   }
 }
 
-void PathSearch(const Dungeon& dungeon, console::Console& console) {
+std::pair<int, int> PathSearch(const Dungeon& dungeon, console::Console& console) {
   const auto [sx, sy] = PickStartCell(dungeon, console.random());
   DistanceMap distance;
   PathSearchFrom(dungeon, sx, sy, console, distance);
+  return {sx, sy};
 }
 
 }  // namespace pathtime

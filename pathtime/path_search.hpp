@@ -85,6 +85,7 @@ std::pair<int, int> PickStartCell(const Dungeon& dungeon, console::Random& rando
 
 // One search as the program runs it: a start cell from the console's
 // generator, a fresh distance map, the characters onto the console's screen.
-void PathSearch(const Dungeon& dungeon, console::Console& console);
+// Returns the start cell, column first.
+std::pair<int, int> PathSearch(const Dungeon& dungeon, console::Console& console);
 
 }  // namespace pathtime

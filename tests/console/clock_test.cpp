@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 namespace console {
 namespace {
@@ -41,6 +43,21 @@ TEST(ClockTest, ReadClockFollowsTheLocalTimeOfDay) {
   // Two seconds of slack; across midnight the reading starts again at 0.
   const double diff = std::fabs(reading - expected);
   EXPECT_TRUE(diff < 2.0 || diff > 86398.0) << reading << " vs " << expected;
+}
+
+TEST(ClockTest, MonotonicClockCountsNanosecondsAndNeverStepsBack) {
+  const std::int64_t first = readMonotonicNanoseconds();
+  std::int64_t previous = first;
+  for (int k = 0; k < 1000; ++k) {
+    const std::int64_t now = readMonotonicNanoseconds();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::int64_t elapsed = readMonotonicNanoseconds() - first;
+  // At least the sleep, in nanoseconds rather than microseconds or ticks.
+  EXPECT_GE(elapsed, 20000000);
+  EXPECT_LT(elapsed, 60000000000);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
+#include "pathtime/options.hpp"
 #include "pathtime/path_search.hpp"
 
 namespace pathtime {
@@ -126,6 +129,141 @@ TEST(RunPathTimeTest, PrintsTheAverageOfTheTimedSearchesAtRowTwentyTwo) {
     }
     EXPECT_EQ(screen.cursorRow(), 23);
     EXPECT_EQ(screen.cursorColumn(), 1);
+  }
+}
+
+// A fine clock whose search k (from 0) takes (k % 30 + 1) microseconds, with
+// a millisecond between searches that no search may count.
+std::function<std::int64_t()> SteppedFineClock(std::shared_ptr<int> calls) {
+  return [calls] {
+    const int call = (*calls)++;
+    const std::int64_t search = call / 2;
+    const std::int64_t base = search * 1000000;
+    return call % 2 == 0 ? base : base + (search % kSearches + 1) * 1000;
+  };
+}
+
+std::vector<std::string> ScreenRows(const console::Screen& screen, int first, int last) {
+  std::vector<std::string> rows;
+  for (int row = first; row <= last; ++row) rows.push_back(RowText(screen, row, 1, 80));
+  return rows;
+}
+
+TEST(RunPathTimeTest, WithoutOptionsNoSearchIsTimedAlone) {
+  auto console = ConsoleWithClock({1234.5f, 2000.0f, 2000.5f});
+  auto calls = std::make_shared<int>(0);
+  console->setFineClock(SteppedFineClock(calls));
+  RunPathTime(*console);
+  EXPECT_EQ(*calls, 0);
+  EXPECT_EQ(RowText(console->screen(), 23, 1, 80), std::string(80, ' '));
+}
+
+TEST(RunPathTimeTest, SeedOptionBuildsTheRunThatClockReadingWouldHave) {
+  const float reading = 45296.27f;
+  auto fromClock = ConsoleWithClock({reading, 50000.0f, 50000.0f});
+  auto dungeon = std::make_unique<Dungeon>();
+  RunPathTime(*fromClock, *dungeon);
+
+  // The clock is read for the timing only.
+  auto fromSeed = ConsoleWithClock({50000.0f, 50000.0f});
+  RunOptions options;
+  options.seed = reading;
+  const RunRecord record = RunPathTime(*fromSeed, *dungeon, options);
+  EXPECT_EQ(record.seed, reading);
+  EXPECT_EQ(ScreenRows(fromSeed->screen(), 1, 25), ScreenRows(fromClock->screen(), 1, 25));
+  EXPECT_EQ(fromSeed->random().state(), fromClock->random().state());
+
+  auto other = ConsoleWithClock({50000.0f, 50000.0f});
+  options.seed = 43200.5f;
+  RunPathTime(*other, *dungeon, options);
+  EXPECT_NE(ScreenRows(other->screen(), 2, 20), ScreenRows(fromSeed->screen(), 2, 20));
+}
+
+TEST(RunPathTimeTest, StatsLineShowsTheFineClockTimesOfTheSearchesAlone) {
+  auto console = ConsoleWithClock({1234.5f, 2000.0f, 2000.5f});
+  auto calls = std::make_shared<int>(0);
+  console->setFineClock(SteppedFineClock(calls));
+  auto dungeon = std::make_unique<Dungeon>();
+  RunOptions options;
+  options.statsLine = true;
+  const RunRecord record = RunPathTime(*console, *dungeon, options);
+
+  EXPECT_EQ(*calls, 2 * kSearches);
+  ASSERT_EQ(record.searches.size(), static_cast<std::size_t>(kSearches));
+  for (int k = 0; k < kSearches; ++k) {
+    EXPECT_EQ(record.searches[static_cast<std::size_t>(k)].nanoseconds, (k + 1) * 1000);
+  }
+  const console::Screen& screen = console->screen();
+  EXPECT_EQ(RowText(screen, 22, 1, 34), " Time to do one path-search:0.017 ");
+  // 1 to 30 us: the median and mean 15.5 us, the sd 1000 * sqrt(77.5) ns.
+  const std::string line =
+      " 30 searches: min 1.00 us, median 15.5 us, mean 15.5 us, max 30.0 us, sd 8.80 us";
+  EXPECT_EQ(RowText(screen, 23, 1, 80), line + std::string(80 - line.size(), ' '));
+  EXPECT_EQ(screen.at(23, 2).attribute, kDarkGrey);
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(RunPathTimeTest, RepetitionsRunTheSameSearchesOnTheDungeonDrawnAfresh) {
+  auto once = ConsoleWithClock({100.0f, 101.0f});
+  auto dungeon = std::make_unique<Dungeon>();
+  RunOptions options;
+  options.seed = 43200.5f;
+  options.json = true;
+  const RunRecord single = RunPathTime(*once, *dungeon, options);
+
+  // The timing line averages over all 90 searches: 1 s / 90.
+  auto thrice = ConsoleWithClock({100.0f, 100.25f, 200.0f, 200.25f, 300.0f, 300.5f});
+  options.repetitions = 3;
+  const RunRecord record = RunPathTime(*thrice, *dungeon, options);
+  EXPECT_EQ(record.repetitions, 3);
+  EXPECT_EQ(RowText(thrice->screen(), 22, 1, 34), " Time to do one path-search:0.011 ");
+  EXPECT_EQ(RowText(once->screen(), 22, 1, 34), " Time to do one path-search:0.033 ");
+
+  // The last repetition's step counts, over the same dungeon: the screen of
+  // one repetition.
+  EXPECT_EQ(ScreenRows(thrice->screen(), 1, 21), ScreenRows(once->screen(), 1, 21));
+  EXPECT_EQ(record.dungeonRows, single.dungeonRows);
+  ASSERT_EQ(record.searches.size(), 3u * kSearches);
+  for (std::size_t k = 0; k < record.searches.size(); ++k) {
+    const TimedSearch& search = record.searches[k];
+    const TimedSearch& first = single.searches[k % kSearches];
+    SCOPED_TRACE(k);
+    EXPECT_EQ(search.repetition, static_cast<int>(k / kSearches) + 1);
+    EXPECT_EQ(search.column, first.column);
+    EXPECT_EQ(search.row, first.row);
+    EXPECT_GE(search.nanoseconds, 0);
+  }
+}
+
+TEST(RunPathTimeTest, RecordsWhatEachSearchWrote) {
+  auto console = ConsoleWithClock({100.0f, 100.0f});
+  auto dungeon = std::make_unique<Dungeon>();
+  RunOptions options;
+  options.seed = 1234.5f;
+  options.json = true;
+  const RunRecord record = RunPathTime(*console, *dungeon, options);
+
+  // Each search again, on its own picture, from the recorded start.
+  ASSERT_EQ(record.searches.size(), static_cast<std::size_t>(kSearches));
+  auto distance = std::make_unique<DistanceMap>();
+  for (const TimedSearch& search : record.searches) {
+    SCOPED_TRACE(std::to_string(search.row) + ", " + std::to_string(search.column));
+    ASSERT_EQ(dungeon->grid[search.column][search.row], FLOOR);
+    Picture picture;
+    PathSearchFrom(*dungeon, search.column, search.row, picture, *distance);
+    int cells = 0;
+    int highest = 0;
+    for (const auto& row : picture.code) {
+      for (const std::uint8_t code : row) {
+        if (code == 0) continue;
+        ++cells;
+        highest = std::max(highest, code - 48);
+      }
+    }
+    EXPECT_GT(cells, 0);
+    EXPECT_EQ(record.writesFrom(search).cells, cells);
+    EXPECT_EQ(record.writesFrom(search).highestStep, highest);
   }
 }
 

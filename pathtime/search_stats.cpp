@@ -1,0 +1,79 @@
+#include "pathtime/search_stats.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace pathtime {
+
+SearchStatistics Summarize(std::span<const std::int64_t> nanoseconds) {
+  SearchStatistics s;
+  s.count = nanoseconds.size();
+  std::vector<std::int64_t> sorted(nanoseconds.begin(), nanoseconds.end());
+  std::sort(sorted.begin(), sorted.end());
+  s.min = sorted.front();
+  s.max = sorted.back();
+  const std::size_t middle = s.count / 2;
+  s.median =
+      s.count % 2 == 1
+          ? static_cast<double>(sorted[middle])
+          : (static_cast<double>(sorted[middle - 1]) + static_cast<double>(sorted[middle])) / 2.0;
+  // Sums of whole nanoseconds stay exact far beyond any run's length.
+  std::int64_t sum = 0;
+  for (const std::int64_t t : sorted) sum += t;
+  s.mean = static_cast<double>(sum) / static_cast<double>(s.count);
+  if (s.count > 1) {
+    double squares = 0.0;
+    for (const std::int64_t t : sorted) {
+      const double deviation = static_cast<double>(t) - s.mean;
+      squares += deviation * deviation;
+    }
+    s.sd = std::sqrt(squares / static_cast<double>(s.count - 1));
+  }
+  return s;
+}
+
+std::string DurationText(double nanoseconds, bool space) {
+  if (nanoseconds < 0) return "-" + DurationText(-nanoseconds, space);
+  struct Unit {
+    double scale;
+    std::string_view name;
+  };
+  static constexpr std::array<Unit, 4> kUnits{{{1.0, "ns"}, {1e3, "us"}, {1e6, "ms"}, {1e9, "s"}}};
+  const std::string_view gap = space ? " " : "";
+  for (std::size_t u = 0;; ++u) {
+    const double value = nanoseconds / kUnits[u].scale;
+    const bool last = u + 1 == kUnits.size();
+    if (value == 0.0) return "0" + std::string(gap) + std::string(kUnits[u].name);
+    // Three significant digits; what rounds up to 1000 is 1.00 of the next unit.
+    const int decimals = value >= 99.95 ? 0 : value >= 9.995 ? 1 : 2;
+    const long long scaled = std::llround(value * (decimals == 0   ? 1.0
+                                                   : decimals == 1 ? 10.0
+                                                                   : 100.0));
+    if (decimals == 0 && scaled >= 1000 && !last) continue;
+    std::string digits = std::to_string(scaled);
+    if (decimals > 0) {
+      if (digits.size() <= static_cast<std::size_t>(decimals)) {
+        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+      }
+      digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    return digits + std::string(gap) + std::string(kUnits[u].name);
+  }
+}
+
+std::string StatisticsLine(const SearchStatistics& s) {
+  std::string line;
+  for (const bool space : {true, false}) {
+    line = std::to_string(s.count) + " searches: min " +
+           DurationText(static_cast<double>(s.min), space) + ", median " +
+           DurationText(s.median, space) + ", mean " + DurationText(s.mean, space) + ", max " +
+           DurationText(static_cast<double>(s.max), space) + ", sd " + DurationText(s.sd, space);
+    if (line.size() <= kStatsLineWidth) break;
+  }
+  return line;
+}
+
+}  // namespace pathtime

@@ -1,0 +1,192 @@
+#include "pathtime/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/clock.hpp"
+#include "console/random.hpp"
+
+namespace pathtime {
+namespace {
+
+TEST(ParseSeedTest, ReadsDecimalSecondsAsTheClockRoundsThem) {
+  struct Case {
+    const char* text;
+    float expected;
+  };
+  const Case cases[] = {
+      {"0", 0.0f},
+      {"43200.5", 43200.5f},
+      {"86399.99", 86399.9921875f},  // the nearest single, as the clock reads it
+      {"65535.99", 65535.98828125f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"0043200.50000000000000000000", 43200.5f},  // zeros that change nothing
+      {"0.0000000000000000000001", 1e-22f},
+      {"86399.9960", 86399.9921875f},  // still below 86400 once rounded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<float> seed = ParseSeed(c.text);
+    ASSERT_TRUE(seed.has_value());
+    EXPECT_EQ(*seed, c.expected);
+  }
+}
+
+TEST(ParseSeedTest, RefusesWhatNoClockReads) {
+  for (const char* text : {"",
+                           ".",
+                           "abc",
+                           "-1",
+                           "-0",
+                           "+1",
+                           "1e3",
+                           "nan",
+                           "NaN",
+                           "inf",
+                           "0x10",
+                           " 5",
+                           "5 ",
+                           "1.2.3",
+                           "86400",
+                           "86400.0",
+                           "99999",
+                           "86399.998",                     // rounds to 86400
+                           "1234567890123456",              // more digits than the double holds
+                           "0.00000000000000000000001"}) {  // more decimals than the powers of ten
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseSeed(text).has_value());
+  }
+}
+
+// The seed a run takes from --seed is the one the clock would have given at
+// that time of day, so a run seeded from the clock replays.
+TEST(ParseSeedTest, SeedsTheGeneratorAsTheClockReadingOfThatTimeDoes) {
+  struct Case {
+    const char* text;
+    int hours, minutes, seconds, hundredths;
+  };
+  const Case cases[] = {
+      {"0", 0, 0, 0, 0},
+      {"43200.5", 12, 0, 0, 50},
+      {"86399.99", 23, 59, 59, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    console::Random fromClock;
+    fromClock.seed(
+        static_cast<double>(console::clockValue(c.hours, c.minutes, c.seconds, c.hundredths)));
+    console::Random fromSeed;
+    fromSeed.seed(static_cast<double>(*ParseSeed(c.text)));
+    EXPECT_EQ(fromSeed.state(), fromClock.state());
+  }
+  console::Random noon;
+  noon.seed(static_cast<double>(*ParseSeed("43200.5")));
+  EXPECT_EQ(noon.state() >> 8, 0x58F5u);
+}
+
+TEST(SeedTextTest, EveryClockReadingComesBackInHundredthsAtMost) {
+  // Around the steps of the single's precision, and across the day.
+  std::vector<int> hundredths;
+  for (const int edge : {0, 3276800, 6553600, 8640000 - 1000}) {
+    for (int k = edge; k < edge + 1000; ++k) hundredths.push_back(k);
+  }
+  for (int k = 0; k < 8640000; k += 997) hundredths.push_back(k);
+  for (const int total : hundredths) {
+    const float reading = console::clockValue(0, 0, total / 100, total % 100);
+    const std::string text = SeedText(reading);
+    ASSERT_EQ(ParseSeed(text), reading) << text;
+    const std::size_t point = text.find('.');
+    ASSERT_TRUE(point == std::string::npos || text.size() - point - 1 <= 2) << text;
+  }
+}
+
+TEST(SeedTextTest, ATypedSeedComesBackShortestAndReadsAsTheSame) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"43200.5", "43200.5"},
+      {"86399.99", "86399.99"},
+      {"0.001", "0.001"},
+      {"43200.50001", "43200.5"},  // the same single
+      {"12345.678901", "12345.679"},
+      {"0.0000000000000000000001", "0.0000000000000000000001"},
+      {"1.00000001", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const float seed = *ParseSeed(c.typed);
+    EXPECT_EQ(SeedText(seed), c.shown);
+    EXPECT_EQ(ParseSeed(SeedText(seed)), seed);
+  }
+}
+
+TEST(ParseRepeatTest, TakesWholeNumbersFromOneToTheLimit) {
+  EXPECT_EQ(ParseRepeat("1"), 1);
+  EXPECT_EQ(ParseRepeat("1000"), 1000);
+  EXPECT_EQ(ParseRepeat("100000"), 100000);
+  EXPECT_EQ(ParseRepeat("007"), 7);
+  for (const char* text :
+       {"", "0", "100001", "-1", "+1", "1.5", "1e3", " 1", "ten", "99999999999999999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseRepeat(text).has_value());
+  }
+}
+
+TEST(ReadRunOptionsTest, CollectsTheOptionsAndTheLastValueWins) {
+  const std::vector<std::string_view> arguments = {"--stats", "--seed=1", "--rep", "5",
+                                                   "--seed",  "43200.5",  "--json"};
+  const console::ParsedCommandLine line = console::parseCommandLine(arguments, OptionRules());
+  ASSERT_EQ(line.refusal, "");
+  const auto read = ReadRunOptions(line.options);
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(read)) << std::get<std::string>(read);
+  const RunOptions& options = std::get<RunOptions>(read);
+  EXPECT_EQ(options.seed, 43200.5f);
+  EXPECT_EQ(options.repetitions, 5);
+  EXPECT_TRUE(options.statsLine);
+  EXPECT_TRUE(options.json);
+
+  const auto none = ReadRunOptions({});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(none));
+  EXPECT_FALSE(std::get<RunOptions>(none).seed.has_value());
+  EXPECT_EQ(std::get<RunOptions>(none).repetitions, 1);
+  EXPECT_FALSE(std::get<RunOptions>(none).statsLine);
+  EXPECT_FALSE(std::get<RunOptions>(none).json);
+}
+
+TEST(ReadRunOptionsTest, ABadValueIsRefusedInOneLineNamingItAndTheOption) {
+  struct Case {
+    std::string_view argument;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"--seed=86400",
+       "invalid argument '86400' for '--seed': expected seconds since midnight from 0 to below "
+       "86400, such as 43200.5"},
+      {"--seed=nan",
+       "invalid argument 'nan' for '--seed': expected seconds since midnight from 0 to below "
+       "86400, such as 43200.5"},
+      {"--repeat=0",
+       "invalid argument '0' for '--repeat': expected a whole number from 1 to 100000"},
+      {"--repeat=\x1b[2J",
+       "invalid argument '\\x1B[2J' for '--repeat': expected a whole number from 1 to 100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const std::array<std::string_view, 1> arguments = {c.argument};
+    const console::ParsedCommandLine line = console::parseCommandLine(arguments, OptionRules());
+    const auto read = ReadRunOptions(line.options);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read), c.refusal);
+    EXPECT_EQ(std::get<std::string>(read).find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace pathtime
