@@ -157,4 +157,126 @@ TEST(PathtimeEndToEnd, PipedRunPrintsTheFinalScreenAsText) {
   EXPECT_TRUE(workdir.entries().empty());
 }
 
+std::vector<std::string> LinesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < output.size()) {
+    const std::size_t end = output.find('\n', from);
+    lines.push_back(output.substr(from, end == std::string::npos ? end : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+// A piped run of pathtime with `arguments`, in an empty directory.
+std::string PipedRun(const std::string& arguments, int* status) {
+  return e2e::runShell(e2e::binPath("pathtime") + " " + arguments + " </dev/null", status);
+}
+
+TEST(PathtimeEndToEnd, ASeedReplaysTheRunScreenForScreenApartFromTheTimingLine) {
+  int status = -1;
+  std::vector<std::vector<std::string>> runs;
+  for (const char* arguments :
+       {"--seed=43200.5", "--seed 43200.5", "--seed=43200.5 --repeat=3", "--seed=1234.5"}) {
+    SCOPED_TRACE(arguments);
+    runs.push_back(LinesOf(PipedRun(arguments, &status)));
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(runs.back().size(), 22u);
+    EXPECT_TRUE(
+        std::regex_match(runs.back()[21], std::regex(R"( Time to do one path-search:\d\.\d{3})")));
+    runs.back().pop_back();
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[2], runs[0]);
+  EXPECT_NE(runs[3], runs[0]);
+}
+
+TEST(PathtimeEndToEnd, StatsLineEndsThePipedFrame) {
+  int status = -1;
+  const std::vector<std::string> lines = LinesOf(PipedRun("--stats --repeat=2", &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 23u);
+  const std::string figure = R"(\d[\d.]* ?(ns|us|ms|s))";
+  EXPECT_TRUE(std::regex_match(
+      lines[22], std::regex(" 60 searches: min " + figure + ", median " + figure + ", mean " +
+                            figure + ", max " + figure + ", sd " + figure)))
+      << lines[22];
+}
+
+TEST(PathtimeEndToEnd, JsonGoesToStandardOutputAlone) {
+  EmptyDirectory workdir;
+  ASSERT_FALSE(workdir.path().empty());
+  int status = -1;
+  const std::string output =
+      e2e::runShell("cd '" + workdir.path() + "' && " + e2e::binPath("pathtime") +
+                        " --json --seed=43200.5 --repeat=2 </dev/null 2>&1",
+                    &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(output.empty());
+  EXPECT_TRUE(output.starts_with("{\n  \"seed\": 43200.5,\n  \"repetitions\": 2,\n")) << output;
+  EXPECT_TRUE(output.ends_with("\"\n}\n")) << output;
+  EXPECT_EQ(output.find('\f'), std::string::npos);
+  EXPECT_EQ(output.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(workdir.entries().empty());
+}
+
+TEST(PathtimeEndToEnd, StatsOnTheTerminalShowOnRowTwentyThree) {
+  e2e::Options options;
+  options.command = e2e::binPath("pathtime") + " --stats";
+  e2e::TmuxSession session(options);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status.has_value()) << session.screenText();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(std::regex_match(session.row(23), std::regex(R"( 30 searches: min .*, sd .*)")))
+      << session.row(23);
+  EXPECT_EQ(session.cell(23, 2).fg, 8);
+  EXPECT_EQ(session.cursor(), std::make_pair(24, 1));
+  EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+  EXPECT_EQ(session.errorOutput(), "");
+}
+
+// Refused before the terminal is touched: one line, status 2, no screen.
+TEST(PathtimeEndToEnd, BadOptionValuesAreRefusedAndLeaveTheTerminalAlone) {
+  struct Case {
+    const char* arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"--seed=abc",
+       "pathtime: invalid argument 'abc' for '--seed': expected seconds since midnight from 0 "
+       "to below 86400, such as 43200.5\n"},
+      {"--seed=86400 --json",
+       "pathtime: invalid argument '86400' for '--seed': expected seconds since midnight from 0 "
+       "to below 86400, such as 43200.5\n"},
+      {"--stats --seed=NaN",
+       "pathtime: invalid argument 'NaN' for '--seed': expected seconds since midnight from 0 "
+       "to below 86400, such as 43200.5\n"},
+      {"--repeat=0",
+       "pathtime: invalid argument '0' for '--repeat': expected a whole number from 1 to "
+       "100000\n"},
+      {"--json --repeat=1e3",
+       "pathtime: invalid argument '1e3' for '--repeat': expected a whole number from 1 to "
+       "100000\n"},
+      {"--stats=yes",
+       "pathtime: option '--stats' doesn't allow an argument\n"
+       "Try 'pathtime --help' for more information.\n"},
+      {"--seed",
+       "pathtime: option '--seed' requires an argument\n"
+       "Try 'pathtime --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    e2e::Options options;
+    options.command = e2e::binPath("pathtime") + " " + c.arguments;
+    e2e::TmuxSession session(options);
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status.has_value()) << session.screenText();
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(session.errorOutput(), c.error);
+    EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+    EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
+  }
+}
+
 }  // namespace
