@@ -3,6 +3,9 @@
 //
 // Target: the screen writes (one cursor move and one character per labelled
 // cell) add at most 25 % to a search.
+//
+// BM_PathSearchAsJsonTimesIt reports the per-search time as --json and
+// --stats measure it, beside the loops' own figures.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -25,7 +28,9 @@
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
 #include "pathtime/dungeon.hpp"
+#include "pathtime/main_flow.hpp"
 #include "pathtime/path_search.hpp"
+#include "pathtime/search_stats.hpp"
 
 namespace {
 
@@ -118,6 +123,43 @@ void BM_ScreenWriteOverhead(benchmark::State& state) {
   state.counters["cells_labelled"] = counter.writes;
 }
 BENCHMARK(BM_ScreenWriteOverhead)->Arg(0)->Arg(1);
+
+// The program's own run as --json makes it (a fixed seed, an in-memory
+// screen, each search alone on the monotonic clock), ten repetitions an
+// iteration. The time shown is the mean of one search as the program
+// measured it; the counters give its median and spread over all of them.
+void BM_PathSearchAsJsonTimesIt(benchmark::State& state) {
+  console::Console console{"pathtime",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::NoOutput>()};
+  auto dungeon = std::make_unique<Dungeon>();
+  pathtime::RunOptions options;
+  options.seed = 43200.5f;
+  options.repetitions = 10;
+  options.json = true;
+  std::vector<std::int64_t> times;
+  for (auto _ : state) {
+    const pathtime::RunRecord record = pathtime::RunPathTime(console, *dungeon, options);
+    std::int64_t sum = 0;
+    for (const pathtime::TimedSearch& search : record.searches) {
+      sum += search.nanoseconds;
+      times.push_back(search.nanoseconds);
+    }
+    state.SetIterationTime(static_cast<double>(sum) / static_cast<double>(record.searches.size()) *
+                           1e-9);
+  }
+  const pathtime::SearchStatistics s = pathtime::Summarize(times);
+  state.counters["searches"] = static_cast<double>(s.count);
+  state.counters["median_ns"] = s.median;
+  state.counters["min_ns"] = static_cast<double>(s.min);
+  state.counters["sd_ns"] = s.sd;
+}
+// A fixed count: an iteration takes 300 searches' time but counts one
+// search's, so a time limit would run it for minutes.
+BENCHMARK(BM_PathSearchAsJsonTimesIt)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 
 // Runs the program on a fresh 80 x 25 pseudo-terminal and drains everything
 // it draws until the terminal closes. False if it could not be run.
