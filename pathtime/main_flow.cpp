@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "console/cli.hpp"
@@ -9,7 +10,6 @@
 #include "console/memory_io.hpp"
 #include "pathtime/path_search.hpp"
 #include "pathtime/run_json.hpp"
-#include "pathtime/search_stats.hpp"
 
 namespace pathtime {
 namespace {
@@ -126,12 +126,15 @@ RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOpti
   console.endOutput(true);
   record.timeLine = RowText(console.screen(), 22, 2);
 
-  if (options.statsLine) {
+  if (timeEach) {
     std::vector<std::int64_t> times;
     times.reserve(record.searches.size());
     for (const TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
+    record.statistics = Summarize(std::move(times));
+  }
+  if (options.statsLine) {
     console.moveCursor(23, 2);
-    console.printText(StatisticsLine(Summarize(times)));
+    console.printText(StatisticsLine(record.statistics));
     // The line may end in column 80, where the cursor has wrapped already.
     console.moveCursor(24, 1);
   }
@@ -170,9 +173,15 @@ int RunPathTimeAsJson(const RunOptions& options, std::FILE* out, std::FILE* err)
     return status;
   }
   int cause = 0;
-  WriteRunJson(record, [&](std::string_view text) {
-    if (cause == 0) cause = console::writeWhole(out, text);
-  });
+  try {
+    WriteRunJson(record, [&](std::string_view text) {
+      if (cause == 0) cause = console::writeWhole(out, text);
+    });
+  } catch (const std::bad_alloc&) {
+    console::writeWhole(
+        err, "pathtime: " + std::string(console::errorText(console::kOutOfMemory)) + "\n");
+    return console::kExitFatal;
+  }
   if (cause != 0) {
     console::writeWhole(err, console::outputFailureLine("pathtime", cause) + "\n");
     return console::kExitFatal;

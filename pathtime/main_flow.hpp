@@ -10,6 +10,7 @@
 
 #include "pathtime/dungeon.hpp"
 #include "pathtime/options.hpp"
+#include "pathtime/search_stats.hpp"
 
 namespace console {
 class Console;
@@ -43,7 +44,9 @@ struct RunRecord {
   // frame shows them (UTF-8, trailing blanks dropped).
   std::vector<std::string> dungeonRows;
   std::vector<TimedSearch> searches;  // in the order run
-  // By start cell (column * kGridRows + row); set for the cells searched from.
+  SearchStatistics statistics;        // of the searches' nanoseconds
+  // With --json: by start cell (column * kGridRows + row), set for the
+  // cells searched from.
   std::vector<SearchWrites> writes;
   // Always: row 22 from column 2, trailing blanks dropped.
   std::string timeLine;

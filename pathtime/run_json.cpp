@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
-
-#include "pathtime/search_stats.hpp"
 
 namespace pathtime {
 namespace {
@@ -61,8 +58,6 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
     AppendString(out, record.dungeonRows[k]);
   }
   out += "\n  ],\n  \"searches\": [";
-  std::vector<std::int64_t> times;
-  times.reserve(record.searches.size());
   for (std::size_t k = 0; k < record.searches.size(); ++k) {
     const TimedSearch& search = record.searches[k];
     const SearchWrites& writes = record.writesFrom(search);
@@ -73,18 +68,15 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
            ", \"cells\": " + std::to_string(writes.cells) +
            ", \"highest_step\": " + std::to_string(writes.highestStep) +
            ", \"ns\": " + std::to_string(search.nanoseconds) + "}";
-    times.push_back(search.nanoseconds);
     flushIfFull();
   }
   out += "\n  ],\n";
-  if (!times.empty()) {
-    const SearchStatistics s = Summarize(times);
-    out += "  \"stats\": {\"searches\": " + std::to_string(s.count) +
-           ", \"min_ns\": " + std::to_string(s.min) +
-           ", \"median_ns\": " + JsonNanoseconds(s.median) +
-           ", \"mean_ns\": " + JsonNanoseconds(s.mean) + ", \"max_ns\": " + std::to_string(s.max) +
-           ", \"sd_ns\": " + JsonNanoseconds(s.sd) + "},\n";
-  }
+  const SearchStatistics& s = record.statistics;
+  out += "  \"stats\": {\"searches\": " + std::to_string(s.count) +
+         ", \"min_ns\": " + std::to_string(s.min) +
+         ", \"median_ns\": " + JsonNanoseconds(s.median) +
+         ", \"mean_ns\": " + JsonNanoseconds(s.mean) + ", \"max_ns\": " + std::to_string(s.max) +
+         ", \"sd_ns\": " + JsonNanoseconds(s.sd) + "},\n";
   out += "  \"time_line\": ";
   AppendString(out, record.timeLine);
   out += "\n}\n";

@@ -4,14 +4,12 @@
 #include <array>
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 namespace pathtime {
 
-SearchStatistics Summarize(std::span<const std::int64_t> nanoseconds) {
+SearchStatistics Summarize(std::vector<std::int64_t> sorted) {
   SearchStatistics s;
-  s.count = nanoseconds.size();
-  std::vector<std::int64_t> sorted(nanoseconds.begin(), nanoseconds.end());
+  s.count = sorted.size();
   std::sort(sorted.begin(), sorted.end());
   s.min = sorted.front();
   s.max = sorted.back();

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
+#include <vector>
 
 namespace pathtime {
 
@@ -18,8 +18,9 @@ struct SearchStatistics {
   double sd = 0.0;  // the sample standard deviation (n - 1); 0 for one time
 };
 
+// Sorts its own vector: pass one that may go (std::move) to spare a copy.
 // REQUIRES: !nanoseconds.empty().
-SearchStatistics Summarize(std::span<const std::int64_t> nanoseconds);
+SearchStatistics Summarize(std::vector<std::int64_t> nanoseconds);
 
 // A time in the unit that suits it, to three significant digits: "850 ns",
 // "21.3 us", "1.02 ms", "3.10 s" ("21.3us" without `space`).

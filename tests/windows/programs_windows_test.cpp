@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef SPT_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 #include "sheetfix/character_file.hpp"
 #include "tests/windows/windows_folder.hpp"
@@ -173,6 +178,38 @@ TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {
   EXPECT_NE(run.output.find("Time to do one path-search:"), std::string::npos) << run.output;
   // The dungeon's walls, as the code page 437 full block in UTF-8.
   EXPECT_NE(run.output.find("\xE2\x96\x88"), std::string::npos);
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+// The fine clock (QueryPerformanceCounter) and the document on a Windows
+// pipe: every search timed, the statistics line at the end of the frame.
+TEST(WindowsProgramsTest, PathtimeTimesEachSearchForStatsAndJson) {
+  Folder folder;
+  const ProgramRun stats = runProgram("pathtime", "", folder.path(), L"--stats --seed=43200.5");
+  EXPECT_EQ(stats.status, 0u) << stats.output;
+  const std::size_t line = stats.output.rfind("\n 30 searches: min ");
+  ASSERT_NE(line, std::string::npos) << stats.output;
+  EXPECT_NE(stats.output.find(", sd ", line), std::string::npos) << stats.output;
+  EXPECT_EQ(stats.output.find('\n', line + 1), stats.output.size() - 1) << stats.output;
+
+  const ProgramRun json =
+      runProgram("pathtime", "", folder.path(), L"--json --seed=43200.5 --repeat=2");
+  EXPECT_EQ(json.status, 0u) << json.output;
+  EXPECT_EQ(json.output.find('\r'), std::string::npos);
+#ifdef SPT_HAVE_JSON
+  const nlohmann::json document = nlohmann::json::parse(json.output);
+  EXPECT_EQ(document.at("seed").get<double>(), 43200.5);
+  EXPECT_EQ(document.at("dungeon").size(), 21u);
+  const auto& searches = document.at("searches");
+  ASSERT_EQ(searches.size(), 60u);
+  std::int64_t total = 0;
+  for (const auto& search : searches) total += search.at("ns").get<std::int64_t>();
+  EXPECT_GT(total, 0) << "the fine clock never moved";
+  EXPECT_EQ(document.at("stats").at("searches").get<int>(), 60);
+#else
+  EXPECT_TRUE(json.output.starts_with("{\n  \"seed\": 43200.5,\n")) << json.output;
+  EXPECT_TRUE(json.output.ends_with("}\n")) << json.output;
+#endif
   EXPECT_TRUE(folder.entries().empty());
 }
 
