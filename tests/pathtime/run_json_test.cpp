@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cli.hpp"
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
 #include "pathtime/search_stats.hpp"
@@ -64,7 +66,7 @@ TEST(RunPathTimeAsJsonTest, AnOutputThatCannotBeWrittenIsAFailureSaidOnce) {
   options.repetitions = 100;  // more than one piece
   EXPECT_EQ(RunPathTimeAsJson(options, full, err.get()), 2);
   std::fclose(full);
-  EXPECT_EQ(err.text(), "pathtime: cannot write to standard output: Disk full\n");
+  EXPECT_EQ(err.text(), console::outputFailureLine("pathtime", ENOSPC) + "\n");
 }
 
 #ifdef SPT_HAVE_JSON
