@@ -10,10 +10,11 @@ namespace {
 
 constexpr std::string_view kNameSuffix = ".vok";
 
-constexpr std::array<console::OptionRule, 5> kOptions{{
+constexpr std::array<console::OptionRule, 6> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
     {"suffix", 0, console::OptionArgument::Required},
     {"print", 0, console::OptionArgument::None},
+    {"apply", 0, console::OptionArgument::Required},
     {"help", 0, console::OptionArgument::None},
     {"version", 0, console::OptionArgument::None},
 }};
@@ -53,6 +54,7 @@ Command readCommandLine(std::span<const std::string_view> arguments,
   bool backup = false;
   std::optional<std::string_view> control;  // the last --backup=CONTROL
   std::optional<std::string_view> suffix;
+  bool print = false;
   for (const console::ParsedOption& option : line.options) {
     if (option.longName == "help") {
       command.action = CommandAction::Help;
@@ -71,10 +73,16 @@ Command readCommandLine(std::span<const std::string_view> arguments,
       backup = true;
       suffix = option.value;
     } else if (option.longName == "print") {
-      command.action = CommandAction::Print;
+      print = true;
+    } else if (option.longName == "apply") {
+      command.document = std::string(*option.value);
     }
   }
   if (!line.refusal.empty()) return refused(line.refusal);
+  if (print && command.document)
+    return refused("options '--print' and '--apply' exclude each other");
+  if (print) command.action = CommandAction::Print;
+  if (command.document) command.action = CommandAction::Apply;
 
   if (line.operands.size() > 1) {
     return refused("extra operand " + console::quoteArgument(line.operands[1]));
@@ -85,6 +93,8 @@ Command readCommandLine(std::span<const std::string_view> arguments,
     command.name = std::string(name);
   } else if (command.action == CommandAction::Print) {
     return refused("option '--print' needs a NAME");
+  } else if (command.action == CommandAction::Apply) {
+    return refused("option '--apply' needs a NAME");
   }
 
   if (backup) {

@@ -20,13 +20,15 @@ using Environment = std::function<std::optional<std::string>(std::string_view na
 // The process's own environment.
 std::optional<std::string> processEnvironment(std::string_view name);
 
-enum class CommandAction : std::uint8_t { Edit, Print, Help, Version, Refuse };
+enum class CommandAction : std::uint8_t { Edit, Print, Apply, Help, Version, Refuse };
 
 struct Command {
   CommandAction action = CommandAction::Edit;
   // NAME as it would be typed at the prompt: the operand with one trailing
   // ".vok" dropped. Edit without it asks for the name as usual.
   std::optional<std::string> name;
+  // For Apply: the JSON document's file, "-" for standard input.
+  std::optional<std::string> document;
   // control None unless -b, --backup or --suffix was given.
   BackupPolicy backup;
   // For Refuse: the complaint without the program's name; it may run over
@@ -44,6 +46,9 @@ struct Command {
 //                           that is empty or holds a "/" counts as "~"
 //   --print                 print NAME's record as JSON; NAME required; the
 //                           backup options change nothing then
+//   --apply=FILE            set the fields the JSON document FILE ("-":
+//                           standard input) names in NAME; NAME required;
+//                           not with --print
 //   --help, --version       as the first of them or of a refusal comes
 Command readCommandLine(std::span<const std::string_view> arguments,
                         const Environment& environment);

@@ -3,6 +3,7 @@
 
 #include "console/cli.hpp"
 #include "console/terminal.hpp"
+#include "sheetfix/apply.hpp"
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "sheetfix/print.hpp"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
       return console::refuseArguments("sheetfix", command.refusal);
     case sheetfix::CommandAction::Print:
       return sheetfix::printCharacter("sheetfix", *command.name, stdout, stderr);
+    case sheetfix::CommandAction::Apply:
+      return sheetfix::applyCharacter("sheetfix", *command.document, *command.name, command.backup,
+                                      stdin, stderr);
     case sheetfix::CommandAction::Edit: break;
   }
   // NAME is the file's name byte for byte; on Windows the arguments hold

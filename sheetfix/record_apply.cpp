@@ -171,6 +171,11 @@ std::string jsonQuoted(std::string_view text) {
   return out + '"';
 }
 
+// "1 entry", "2 entries".
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // A value in a message: a number as written, a short string quoted.
 std::string shown(const Node& node) {
   if (node.kind == Node::Kind::Integer || node.kind == Node::Kind::Float) return node.text;
@@ -517,11 +522,11 @@ class Applier {
   }
 
   // An array of exactly `count` elements, else a problem.
-  bool sized(const Node& node, std::string_view path, std::size_t count, std::string_view what) {
+  bool sized(const Node& node, std::string_view path, std::size_t count, std::string_view one,
+             std::string_view many) {
     if (!expect(node, Node::Kind::Array, path, "an array")) return false;
     if (node.items.size() == count) return true;
-    problem(path, std::to_string(node.items.size()) + " " + std::string(what) + ", expected " +
-                      std::to_string(count));
+    problem(path, counted(node.items.size(), one, many) + ", expected " + std::to_string(count));
     return false;
   }
 
@@ -530,7 +535,7 @@ class Applier {
   }
 
   void words(const Node& node, std::string_view path, std::span<std::int16_t> field) {
-    if (!sized(node, path, field.size(), "numbers")) return;
+    if (!sized(node, path, field.size(), "number", "numbers")) return;
     for (std::size_t k = 0; k < field.size(); ++k) {
       if (const auto value = word(node.items[k], at(path, k))) field[k] = *value;
     }
@@ -538,7 +543,7 @@ class Applier {
 
   void table(const Node& node, std::string_view path, std::span<std::int16_t> field,
              std::size_t rowCount) {
-    if (!sized(node, path, rowCount, "rows")) return;
+    if (!sized(node, path, rowCount, "row", "rows")) return;
     const std::size_t columns = field.size() / rowCount;
     for (std::size_t row = 0; row < rowCount; ++row) {
       words(node.items[row], at(path, row), field.subspan(row * columns, columns));
@@ -573,14 +578,14 @@ class Applier {
   }
 
   void fixedTexts(const Node& node, std::string_view path) {
-    if (!sized(node, path, kFixedTexts, "texts")) return;
+    if (!sized(node, path, kFixedTexts, "text", "texts")) return;
     for (std::size_t k = 0; k < record_.fixedTexts.size(); ++k) {
       const std::string where = at(path, k);
       const std::optional<std::string> value = bytes(node.items[k], where);
       if (!value) continue;
       Text6& entry = record_.fixedTexts[k];
       if (value->size() != entry.size()) {
-        problem(where, std::to_string(value->size()) + " characters, expected " +
+        problem(where, counted(value->size(), "character", "characters") + ", expected " +
                            std::to_string(entry.size()));
         continue;
       }
@@ -589,7 +594,7 @@ class Applier {
   }
 
   void pairTable(const Node& node, std::string_view path) {
-    if (!sized(node, path, kFixedTexts, "entries")) return;
+    if (!sized(node, path, kFixedTexts, "entry", "entries")) return;
     for (std::size_t k = 0; k < record_.pairTable.size(); ++k) {
       const Node& entry = node.items[k];
       const std::string where = at(path, k);
@@ -707,7 +712,7 @@ class Applier {
   }
 
   void scalarArray(const Node& node, std::string_view path) {
-    if (!sized(node, path, slots_.size(), "values")) return;
+    if (!sized(node, path, slots_.size(), "value", "values")) return;
     for (std::size_t k = 0; k < slots_.size(); ++k) {
       if (auto given = scalar(slots_[k], node.items[k], at(path, k))) {
         inArray_.emplace(k + 1, std::move(*given));
@@ -734,10 +739,10 @@ class Applier {
     const std::string prefix = "list" + std::to_string(list);
     const std::string countText = prefix + "Count is " + std::to_string(count);
     if (names && *names != entries) {
-      problem(prefix + "Names", std::to_string(*names) + " entries, but " + countText);
+      problem(prefix + "Names", counted(*names, "entry", "entries") + ", but " + countText);
     }
     if (values != entries) {
-      problem(prefix + "Values", std::to_string(values) + " entries, but " + countText);
+      problem(prefix + "Values", counted(values, "entry", "entries") + ", but " + countText);
     }
   }
 

@@ -13,6 +13,10 @@ inline constexpr std::string_view kUsage =
     "      --suffix=SUFFIX     the simple backup's suffix (implies --backup)\n"
     "      --print             write NAME's whole record as JSON and exit; no file\n"
     "                          is written, created or deleted\n"
+    "      --apply=FILE        set the fields the JSON document FILE ('-': standard\n"
+    "                          input) names in NAME and save, with no screen;\n"
+    "                          each problem is a line naming its JSON path, and\n"
+    "                          then nothing is written\n"
     "      --help              show this text and exit\n"
     "      --version           show the version and exit\n"
     "\n"
@@ -37,12 +41,15 @@ inline constexpr std::string_view kUsage =
     "  sheetfix -b HERO.vok           the same, keeping HERO.vok~ (or HERO.vok.~N~)\n"
     "  sheetfix --print HERO | jq .Str\n"
     "  diff <(sheetfix --print A) <(sheetfix --print B)\n"
+    "  sheetfix --print VETERAN | jq '.list1Values[0][3] = 99' |\n"
+    "    sheetfix --apply - VETERAN   change any field through its JSON view\n"
     "  printf 'dex 25\\n\\n' | sheetfix HERO\n"
     "                                 with standard input not a terminal, lines\n"
     "                                 are read from it\n"
     "\n"
-    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\" or \"Incorrect version\",\n"
-    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n"
+    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\" or\n"
+    "a refused --apply document, 2 fatal error or bad argument, 129 terminal gone\n"
+    "(nothing saved), 130 Ctrl+C.\n"
     "See sheetfix(1).\n";
 
 }  // namespace sheetfix

@@ -126,6 +126,30 @@ TEST(SheetfixCommandLine, PrintTakesTheNameAsTheEditorDoes) {
   }
 }
 
+TEST(SheetfixCommandLine, ApplyTakesItsDocumentTheNameAndTheBackupOptions) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string document;
+    std::string name;
+    BackupControl control;
+  };
+  const Case cases[] = {
+      {{"--apply", "edit.json", "HERO"}, "edit.json", "HERO", BackupControl::None},
+      {{"--apply=-", "HERO.vok"}, "-", "HERO", BackupControl::None},
+      {{"HERO", "--ap", "-"}, "-", "HERO", BackupControl::None},
+      {{"-b", "--apply", "e.json", "--", "-x"}, "e.json", "-x", BackupControl::Existing},
+      {{"--apply", "a", "--backup=numbered", "--apply", "b", "H"}, "b", "H",
+       BackupControl::Numbered},
+  };
+  for (const Case& c : cases) {
+    const Command command = read(c.arguments);
+    EXPECT_EQ(command.action, CommandAction::Apply) << shown(c.arguments) << command.refusal;
+    EXPECT_EQ(command.document, c.document) << shown(c.arguments);
+    EXPECT_EQ(command.name, c.name) << shown(c.arguments);
+    EXPECT_EQ(command.backup.control, c.control) << shown(c.arguments);
+  }
+}
+
 TEST(SheetfixCommandLine, HelpAndVersionActWhenTheyComeBeforeAnyRefusal) {
   struct Case {
     std::vector<std::string_view> arguments;
@@ -168,6 +192,9 @@ TEST(SheetfixCommandLine, RefusalsSayWhatWasWrong) {
       {{"--help=1"}, {}, "option '--help' doesn't allow an argument"},
       {{"--print"}, {}, "option '--print' needs a NAME"},
       {{"--print", "A", "B"}, {}, "extra operand 'B'"},
+      {{"--apply", "-"}, {}, "option '--apply' needs a NAME"},
+      {{"--apply"}, {}, "option '--apply' requires an argument"},
+      {{"--print", "--apply=-", "A"}, {}, "options '--print' and '--apply' exclude each other"},
       {{"--backup=bogus", "HERO"}, {}, "invalid argument 'bogus' for '--backup'\n" + validControls},
       {{"--backup=NONE"}, {}, "invalid argument 'NONE' for '--backup'\n" + validControls},
       {{"-b", "HERO"},

@@ -1,0 +1,204 @@
+// sheetfix --apply run for real: the printed record piped back in leaves
+// exactly what a plain load and save leaves, and a refused run leaves the
+// folder as it was.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/sheetfix/character_fixture.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+#include "tmux_harness.hpp"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Character;
+using sheetfix::testing::readBytes;
+using sheetfix::testing::writeBytes;
+
+// Every entry of a folder with its size, mode, bytes and times, and the
+// folder's own modification time, which any creation or deletion changes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    all["."] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  for (const std::string& name : sheetfix::testing::entries(folder)) {
+    const std::string path = folder + "/" + name;
+    ::stat(path.c_str(), &st);
+    std::string entry = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) {
+      const Bytes bytes = readBytes(path);
+      entry += " " + std::string(bytes.begin(), bytes.end());
+    }
+    all[name] = entry;
+  }
+  return all;
+}
+
+class ApplyEndToEnd : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return folder_ / name; }
+  std::string run(const std::string& command, int* status) const {
+    return e2e::runShell("cd '" + folder_.path() + "' && " + command, status);
+  }
+  static std::string sheetfix() { return e2e::binPath("sheetfix"); }
+
+  sheetfix::testing::TempFolder folder_;
+};
+
+#ifdef SPT_HAVE_JSON
+
+// Files whose every field counts: the samples, files cut short, lists over
+// their capacity, singles JSON cannot carry, and random records.
+std::map<std::string, Bytes> roundTripFiles() {
+  std::map<std::string, Bytes> files;
+  const std::string examples = std::string(SPT_SOURCE_DIR) + "/examples/";
+  for (const char* name : {"HERO", "VETERAN", "BIGLISTS"}) {
+    files[name] = readBytes(examples + name + ".vok");
+  }
+  Bytes cut = files["VETERAN"];
+  cut.resize(3000);
+  files["CUT"] = cut;
+  cut.resize(3);
+  files["CUT3"] = cut;
+  const std::uint32_t singles[] = {0x7FC00001, 0xFF800000, 0x80000000, 0x00000001};
+  for (std::size_t k = 0; k < std::size(singles); ++k) {
+    Character c;
+    c.name = std::string("N\0\x01", 3);
+    c.seed = static_cast<std::uint16_t>(100 + k);
+    c.listNames = {{std::vector<std::string>(23, "a"), {}, {}, std::vector<std::string>(11, "")}};
+    c.list5Entries = 52;
+    c.scalarBytes[fixture::kTimeAt] = fixture::le32(singles[k]);
+    c.trailerText = std::string("\0\xff", 2);
+    files["SPECIAL" + std::to_string(k)] = fixture::build(c).bytes;
+  }
+  std::mt19937 random(23);
+  for (int k = 0; k < 4; ++k) {
+    Character c;
+    c.seed = static_cast<std::uint16_t>(random());
+    for (std::string& text : c.fixedTexts) {
+      for (int n = 0; n < 6; ++n) text += static_cast<char>(random());
+    }
+    c.listNames[2] = std::vector<std::string>(random() % 40, std::string("\0z\xdb", 3));
+    files["RANDOM" + std::to_string(k)] = fixture::build(c).bytes;
+  }
+  // Bytes past the layout stay, as in any save.
+  Bytes tail = files["HERO"];
+  tail.insert(tail.end(), {'t', 'a', 'i', 'l'});
+  files["TAIL"] = tail;
+  return files;
+}
+
+TEST_F(ApplyEndToEnd, PrintedRecordAppliedLeavesWhatAPlainSaveLeaves) {
+  for (const auto& [name, bytes] : roundTripFiles()) {
+    SCOPED_TRACE(name);
+    writeBytes(path(name + ".vok"), bytes);
+    writeBytes(path("PLAIN.vok"), bytes);
+    int status = -1;
+    run("printf '\\n' | " + sheetfix() + " PLAIN >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = run(sheetfix() + " --print " + name + " | " + sheetfix() +
+                                    " --apply - " + name + " 2>&1",
+                                &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "") << "nothing on standard output or error";
+    EXPECT_EQ(readBytes(path(name + ".vok")), readBytes(path("PLAIN.vok")));
+    ::unlink(path(name + ".vok").c_str());
+  }
+}
+
+TEST_F(ApplyEndToEnd, EditThroughAFileKeepsABackupAndClearsWhatASaveClears) {
+  const Bytes hero = readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
+  writeBytes(path("HERO.vok"), hero);
+  const std::string edit = R"({"Dex": 25, "clearedOnSave": 7})";
+  writeBytes(path("edit.json"), Bytes(edit.begin(), edit.end()));
+  int status = -1;
+  const std::string out = run(sheetfix() + " -b --apply edit.json HERO.vok", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(readBytes(path("HERO.vok~")), hero);
+  const std::string printed = run(sheetfix() + " --print HERO", &status);
+  EXPECT_NE(printed.find("\"Dex\": 25,"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\"clearedOnSave\": 0,"), std::string::npos) << "every save clears it";
+}
+
+TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
+  const std::string examples = std::string(SPT_SOURCE_DIR) + "/examples/";
+  writeBytes(path("HERO.vok"), readBytes(examples + "HERO.vok"));
+  writeBytes(path("OLD.vok"), {1, 2, 3, 4, 5});
+  writeBytes(path("EMPTY.vok"), {});
+  writeBytes(path("bad.json"), {'{', '"', 'D', 'e', 'x', '"', ':', ' ', '"', '1', '"', '}'});
+  writeBytes(path("good.json"), {'{', '}'});
+  ::mkdir(path("dir.json").c_str(), 0755);
+  // Times long past, so that even a write within the same second shows.
+  for (const std::string& name : sheetfix::testing::entries(folder_.path())) {
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, path(name).c_str(), past, 0);
+  }
+  const std::map<std::string, std::string> before = snapshot(folder_.path());
+  struct Case {
+    std::string input;  // on standard input, if any
+    std::string arguments;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", "--apply bad.json HERO", 1,
+       "sheetfix: bad.json: Dex: expected an integer, got a string\n"},
+      {R"({"Str": 1e9, "Hits": [], "Time": 1e-50})", "-b --apply - HERO", 1,
+       "sheetfix: standard input: Str: 1e9 is not an integer\n"
+       "sheetfix: standard input: Hits: expected an integer, got an array\n"
+       "sheetfix: standard input: Time: 1e-50 is outside the range of a single\n"},
+      {R"({"Dex": 1)", "--apply - HERO", 1,
+       "sheetfix: standard input: parse error at line 1, column 10: syntax error while parsing "
+       "object - unexpected end of input; expected '}'\n"},
+      {"", "--apply good.json NOPE", 1, "sheetfix: NOPE.vok: Doesn't exist\n"},
+      {"", "--apply good.json EMPTY", 1, "sheetfix: EMPTY.vok: Doesn't exist\n"},
+      {"", "--apply good.json OLD", 1, "sheetfix: OLD.vok: Incorrect version\n"},
+      {"", "--apply missing.json HERO", 2, "sheetfix: missing.json: No such file or directory\n"},
+      {"", "--apply dir.json HERO", 2, "sheetfix: dir.json: Is a directory\n"},
+      {"", "--apply good.json", 2,
+       "sheetfix: option '--apply' needs a NAME\nTry 'sheetfix --help' for more information.\n"},
+      {"", "--print --apply good.json HERO", 2,
+       "sheetfix: options '--print' and '--apply' exclude each other\n"
+       "Try 'sheetfix --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int status = -1;
+    const std::string input = c.input.empty() ? "" : "printf '%s' '" + c.input + "' | ";
+    const std::string out =
+        run(input + sheetfix() + " " + c.arguments + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out, c.err);
+    EXPECT_EQ(snapshot(folder_.path()), before);
+  }
+}
+
+#else
+
+TEST_F(ApplyEndToEnd, BuildWithoutTheJsonParserSaysSoAndTouchesNothing) {
+  writeBytes(path("HERO.vok"), readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok"));
+  const std::map<std::string, std::string> before = snapshot(folder_.path());
+  int status = -1;
+  const std::string err = run("echo '{}' | " + sheetfix() + " --apply - HERO 2>&1", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("--apply is not in this build"), std::string::npos) << err;
+  EXPECT_EQ(snapshot(folder_.path()), before);
+  GTEST_SKIP() << "built without the JSON parser: --apply's other tests do not apply";
+}
+
+#endif
+
+}  // namespace
