@@ -118,6 +118,7 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
     // load and save.
     LoadedCharacter loaded;
     for (const LoadMode mode : {LoadMode::ReadOnly, LoadMode::Edit}) {
+      loaded = LoadedCharacter{};
       switch (loadCharacterFile(fileName, loaded, mode)) {
         case LoadResult::Loaded: break;
         case LoadResult::Missing:

@@ -171,6 +171,34 @@ TEST(WindowsProgramsTest, NonAsciiNameArgumentOpensTheFile) {
             2);
 }
 
+#ifdef SPT_HAVE_JSON
+// The printed record given back to --apply on standard input leaves what a
+// plain load and save leaves; a refused document leaves the file as it was.
+TEST(WindowsProgramsTest, ApplyOfThePrintedRecordLeavesWhatAPlainSaveLeaves) {
+  Folder folder;
+  const std::filesystem::path sample =
+      std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "VETERAN.vok";
+  std::filesystem::copy_file(sample, folder / "VETERAN.vok");
+  std::filesystem::copy_file(sample, folder / "PLAIN.vok");
+  ASSERT_EQ(runProgram("sheetfix", "\r\n", folder.path(), L"PLAIN").status, 0u);
+  const ProgramRun printed = runProgram("sheetfix", "", folder.path(), L"--print VETERAN");
+  ASSERT_EQ(printed.status, 0u) << printed.output;
+  const ProgramRun applied =
+      runProgram("sheetfix", printed.output, folder.path(), L"--apply - VETERAN");
+  EXPECT_EQ(applied.status, 0u) << applied.output;
+  EXPECT_EQ(applied.output, "");
+  EXPECT_EQ(readBytes(folder / "VETERAN.vok"), readBytes(folder / "PLAIN.vok"));
+
+  const Bytes before = readBytes(folder / "VETERAN.vok");
+  const ProgramRun refused =
+      runProgram("sheetfix", "{\"Dex\": 70000}", folder.path(), L"--apply - VETERAN");
+  EXPECT_EQ(refused.status, 1u);
+  EXPECT_NE(refused.output.find("Dex: 70000 is outside -32768..32767"), std::string::npos)
+      << refused.output;
+  EXPECT_EQ(readBytes(folder / "VETERAN.vok"), before);
+}
+#endif
+
 TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {
   Folder folder;
   const ProgramRun run = runProgram("pathtime", "", folder.path());
