@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@
 #include "console/memory_io.hpp"
 #include "console/renderer.hpp"
 #include "sheetfix/character_file.hpp"
-#include "sheetfix/file_access.hpp"
+#include "sheetfix/save.hpp"
 #include "sheetfix/stat_commands.hpp"
 
 namespace {
@@ -112,10 +114,11 @@ class FileBench {
 void BM_LoadAndSaveFileOnDisk(benchmark::State& state) {
   FileBench bench(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::vector<std::uint8_t> bytes;
-    sheetfix::InputFile(bench.source).readToEnd(bytes);
-    const CharacterRecord record = sheetfix::readCharacter(bytes);
-    sheetfix::saveFile(bench.source, sheetfix::writeCharacter(record));
+    sheetfix::LoadedCharacter loaded;
+    if (sheetfix::loadCharacterFile(bench.source, loaded) != sheetfix::LoadResult::Loaded ||
+        sheetfix::saveCharacterFile(loaded).outcome != sheetfix::SaveOutcome::Replaced) {
+      std::abort();
+    }
   }
   state.counters["file_bytes"] = static_cast<double>(bench.size);
 }
@@ -124,8 +127,8 @@ BENCHMARK(BM_LoadAndSaveFileOnDisk)->Arg(16)->Arg(255)->Arg(4096)->UseRealTime()
 void BM_CopyFileOnDisk(benchmark::State& state) {
   FileBench bench(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::vector<std::uint8_t> bytes;
-    sheetfix::InputFile(bench.source).readToEnd(bytes);
+    std::ifstream in(bench.source, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     FileBench::writeWhole(bench.copy, bytes);
   }
   state.counters["file_bytes"] = static_cast<double>(bench.size);
@@ -134,9 +137,9 @@ BENCHMARK(BM_CopyFileOnDisk)->Arg(16)->Arg(255)->Arg(4096)->UseRealTime();
 
 // Peak memory of a save whose file holds 100 MB past its layout: a child
 // process loads the file as the editor does and saves it, and its peak
-// resident size is the figure. The save streams the kept tail from the old
-// file, so the peak stays near one file's size (the load holds the whole
-// file once); building the whole new content beside the old would double it.
+// resident size is the figure. The load reads no more than the layout and
+// the save streams the kept tail from the old file, so the peak stays near
+// the idle child's, whatever the tail.
 void BM_SaveWithLargeTailPeakMemory(benchmark::State& state) {
   constexpr std::size_t kTail = std::size_t{100} << 20;
   FileBench bench(16);
@@ -164,13 +167,11 @@ void BM_SaveWithLargeTailPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     idleMegabytes = childPeak([] {});
     peakMegabytes = childPeak([&] {
-      CharacterRecord record;
-      {
-        std::vector<std::uint8_t> bytes;
-        sheetfix::InputFile(bench.source).readToEnd(bytes);
-        record = sheetfix::readCharacter(bytes);
+      sheetfix::LoadedCharacter loaded;
+      if (sheetfix::loadCharacterFile(bench.source, loaded) != sheetfix::LoadResult::Loaded ||
+          sheetfix::saveCharacterFile(loaded).outcome != sheetfix::SaveOutcome::Replaced) {
+        std::abort();
       }
-      sheetfix::saveFile(bench.source, sheetfix::writeCharacter(record));
     });
   }
   state.counters["tail_mb"] = static_cast<double>(kTail >> 20);

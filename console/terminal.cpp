@@ -156,6 +156,13 @@ constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
                                  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
+sigset_t terminateSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kTerminateSignals) sigaddset(&set, signal);
+  return set;
+}
+
 void restoreAtExit() {
   if (gRawActive != 0) {
     setModes(gState.saved);
@@ -490,6 +497,44 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     writeAllRaw(STDERR_FILENO, line.data(), line.size());
   }
   return status;
+}
+
+struct TerminationHold::Saved {
+  sigset_t mask;
+  struct sigaction fileSize;
+};
+
+TerminationHold::TerminationHold() : saved_(new Saved{}) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &saved_->fileSize);
+  const sigset_t held = terminateSet();
+  sigprocmask(SIG_BLOCK, &held, &saved_->mask);
+}
+
+TerminationHold::~TerminationHold() {
+  sigaction(SIGXFSZ, &saved_->fileSize, nullptr);
+  sigprocmask(SIG_SETMASK, &saved_->mask, nullptr);
+  delete saved_;
+}
+
+int TerminationHold::pending() {
+  sigset_t waiting;
+  if (sigpending(&waiting) != 0) return 0;
+  for (const int signal : kTerminateSignals) {
+    if (sigismember(&waiting, signal) == 1) return signal;
+  }
+  return 0;
+}
+
+int TerminationHold::dismiss() {
+  const int first = pending();
+  const sigset_t held = terminateSet();
+  const timespec now{};
+  while (sigtimedwait(&held, nullptr, &now) > 0) {
+  }
+  return first;
 }
 
 }  // namespace console

@@ -24,4 +24,26 @@ class Console;
 // program's name. Returns the exit status.
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body);
 
+// While one lives, the signals that end the process (those runOnTerminal
+// handles) wait, and SIGXFSZ is ignored, so that a file size limit fails a
+// write instead of killing the process; a signal that came meanwhile takes
+// effect when it goes, unless dismissed. For work that must not be cut off
+// half-way (a save).
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+  // The signal waiting, or 0.
+  static int pending();
+  // Takes every waiting one away; returns the first, or 0.
+  static int dismiss();
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
 }  // namespace console

@@ -72,6 +72,8 @@ std::atomic<bool> gBreak{false};
 // EndDeferred: how many live, and whether an end is waiting for them.
 std::atomic<int> gDeferred{0};
 std::atomic<bool> gEnding{false};
+// The status the waiting end takes instead of its own (-1: its own).
+std::atomic<int> gEndStatus{-1};
 // Whether key input comes from the console: then Ctrl+C is the break;
 // otherwise (lines from a pipe) it ends the run at once, as SIGINT does.
 std::atomic<bool> gKeysFromConsole{false};
@@ -106,7 +108,8 @@ void waitForDeferredWork() {
 [[noreturn]] void endNow(int status) {
   waitForDeferredWork();
   restoreConsole();
-  ExitProcess(static_cast<UINT>(status));
+  const int instead = gEndStatus.load();
+  ExitProcess(static_cast<UINT>(instead >= 0 ? instead : status));
 }
 
 BOOL WINAPI onControl(DWORD event) {
@@ -497,6 +500,10 @@ EndDeferred::EndDeferred() {
 }
 
 EndDeferred::~EndDeferred() { --gDeferred; }
+
+bool endWaiting() { return gEnding.load(); }
+
+void endAfterCompletedWork() { gEndStatus = kExitNormal; }
 
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -16,4 +16,10 @@ class EndDeferred {
   EndDeferred& operator=(const EndDeferred&) = delete;
 };
 
+// Whether a close, logoff or shutdown is waiting for the EndDeferred work.
+bool endWaiting();
+// The deferred work is done and complete (a save past its commit point):
+// the waiting end ends the process with status 0.
+void endAfterCompletedWork();
+
 }  // namespace console

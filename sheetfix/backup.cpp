@@ -38,33 +38,58 @@ std::string_view simpleBackupSuffix(std::string_view suffix) {
 
 namespace {
 
-// N of a numbered backup "baseName.~N~" (N decimal digits, not 0), or 0.
-std::uint64_t backupNumber(std::string_view baseName, std::string_view entry) {
-  if (entry.size() < baseName.size() + 4 || entry.substr(0, baseName.size()) != baseName) return 0;
+// N of a numbered backup "baseName.~N~" (decimal digits, not starting with
+// 0), as its digits; empty when `entry` is none. Numbers of any length
+// count: they are compared and counted on as digit strings.
+std::string_view backupNumber(std::string_view baseName, std::string_view entry) {
+  if (entry.size() < baseName.size() + 4 || entry.substr(0, baseName.size()) != baseName) return {};
   std::string_view rest = entry.substr(baseName.size());
-  if (rest.substr(0, 2) != ".~" || rest.back() != '~') return 0;
+  if (rest.substr(0, 2) != ".~" || rest.back() != '~') return {};
   rest = rest.substr(2, rest.size() - 3);
-  if (rest.empty() || rest.size() > 18 || rest.front() == '0') return 0;
-  std::uint64_t number = 0;
+  if (rest.empty() || rest.front() == '0') return {};
   for (const char digit : rest) {
-    if (digit < '0' || digit > '9') return 0;
-    number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (digit < '0' || digit > '9') return {};
   }
-  return number;
+  return rest;
+}
+
+bool smallerNumber(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The decimal digits of one more than `digits` ("" counts as 0).
+std::string plusOne(std::string_view digits) {
+  std::string next(digits);
+  for (std::size_t k = next.size(); k-- > 0;) {
+    if (next[k] != '9') {
+      ++next[k];
+      return next;
+    }
+    next[k] = '0';
+  }
+  return "1" + next;
 }
 
 }  // namespace
 
 std::string backupName(std::string_view baseName, const BackupPolicy& policy,
                        const std::vector<std::string>& folderEntries) {
-  std::uint64_t highest = 0;
-  for (const std::string& entry : folderEntries)
-    highest = std::max(highest, backupNumber(baseName, entry));
+  std::string_view highest;
+  for (const std::string& entry : folderEntries) {
+    const std::string_view number = backupNumber(baseName, entry);
+    if (!number.empty() && smallerNumber(highest, number)) highest = number;
+  }
   const bool numbered = policy.control == BackupControl::Numbered ||
-                        (policy.control == BackupControl::Existing && highest > 0);
+                        (policy.control == BackupControl::Existing && !highest.empty());
   std::string name(baseName);
-  if (numbered) return name + ".~" + std::to_string(highest + 1) + "~";
+  if (numbered) return name + ".~" + plusOne(highest) + "~";
   return name.append(simpleBackupSuffix(policy.suffix));
+}
+
+std::optional<std::string> followingBackupName(std::string_view baseName, std::string_view backup) {
+  const std::string_view number = backupNumber(baseName, backup);
+  if (number.empty()) return std::nullopt;
+  return std::string(baseName) + ".~" + plusOne(number) + "~";
 }
 
 }  // namespace sheetfix

@@ -40,9 +40,15 @@ std::string_view simpleBackupSuffix(std::string_view suffix);
 // The name, in the same folder, under which a save keeps the old content of
 // the file `baseName`: `baseName` plus the suffix, or `baseName` plus
 // ".~N~" with N one past the highest number among the numbered backups in
-// `folderEntries` (the names in that folder). REQUIRES: policy.control is
-// not None.
+// `folderEntries` (the names in that folder; numbers of any length). The
+// save never puts a numbered backup over an existing file: where the name
+// turns out to be taken (a folder it could not list), it takes the
+// following one. REQUIRES: policy.control is not None.
 std::string backupName(std::string_view baseName, const BackupPolicy& policy,
                        const std::vector<std::string>& folderEntries);
+
+// The numbered backup after `backup` ("H.vok.~9~" gives "H.vok.~10~");
+// nullopt when `backup` is no numbered backup of `baseName`.
+std::optional<std::string> followingBackupName(std::string_view baseName, std::string_view backup);
 
 }  // namespace sheetfix

@@ -14,6 +14,8 @@ namespace {
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  // Bytes asked of `more` as the fields need them.
+  explicit Reader(const ByteSource& more) : more_(&more) {}
 
   void version(std::int32_t& value) { long32(value); }
 
@@ -89,6 +91,12 @@ class Reader {
 
   // The next `count` bytes of the file, fewer where it ends early.
   std::span<const std::uint8_t> take(std::size_t count) {
+    if (more_ != nullptr && !ended_ && position_ + count > owned_.size()) {
+      const std::size_t wanted = position_ + count;
+      (*more_)(owned_, wanted - owned_.size());
+      if (owned_.size() < wanted) ended_ = true;
+      bytes_ = owned_;
+    }
     const std::size_t start = std::min(position_, bytes_.size());
     const std::size_t available = std::min(count, bytes_.size() - start);
     position_ += count;
@@ -105,6 +113,9 @@ class Reader {
 
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
+  const ByteSource* more_ = nullptr;
+  std::vector<std::uint8_t> owned_;  // what `more_` gave
+  bool ended_ = false;
 };
 
 // Counts the bytes the writer will produce.
@@ -292,6 +303,13 @@ void transfer(Io& io, Record& r) {
 CharacterRecord readCharacter(std::span<const std::uint8_t> bytes) {
   CharacterRecord record;
   Reader reader(bytes);
+  transfer(reader, record);
+  return record;
+}
+
+CharacterRecord readCharacter(const ByteSource& more) {
+  CharacterRecord record;
+  Reader reader(more);
   transfer(reader, record);
   return record;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -141,6 +142,15 @@ constexpr std::size_t table10x3BIndex(int i, int j) {
 // Column 3 of table10x3B is cleared. A negative string length throws
 // console::FatalError 5 ("Illegal function call").
 CharacterRecord readCharacter(std::span<const std::uint8_t> bytes);
+
+// Where readCharacter(ByteSource) takes the file's bytes: appends up to
+// `count` more to `bytes`, fewer only where the file ends.
+using ByteSource = std::function<void(std::vector<std::uint8_t>& bytes, std::size_t count)>;
+
+// The same, asking `more` for each field's bytes as the walk reaches it, so
+// that no more is read than the layout holds (a file's tail, or an endless
+// device, is never read whole).
+CharacterRecord readCharacter(const ByteSource& more);
 
 // The bytes of the whole layout for `record`, with a save's fixed changes:
 // the version is kVersion, fixedTexts 36..40 are copies of entry 35, and the

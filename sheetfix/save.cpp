@@ -1,41 +1,604 @@
+// The load and the save: every decision about what is written where, once,
+// over the primitives of file_system.hpp.
+//
+// A save replaces the file where it can: a new file beside it gets the
+// layout, the old bytes past it, and everything the old file had beside
+// its bytes, then takes its place in one rename. Where it cannot (other
+// hard links, a folder that allows no new file, an owner, group or
+// attribute the user may not give), it writes in place, under a rollback
+// copy of the bytes it overwrites, made durable beside the file first: the
+// next load that finds one puts them back. Termination signals wait for the
+// save; one that came before its commit point (the rename, or the first
+// in-place write) undoes it, and one after it finds the file saved.
+//
+// Names beside the file NAME:
+//   .NAME.saving-XXXXXX  a temporary: the new file, a backup's copy, a
+//                        rollback copy being written
+//   .NAME.rollback       the rollback copy of an in-place write under way
 #include "sheetfix/save.hpp"
 
-#include <cstdint>
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <utility>
 #include <vector>
 
+#include "console/cli.hpp"
 #include "console/errors.hpp"
-#include "sheetfix/file_access.hpp"
 
 namespace sheetfix {
 namespace {
 
 constexpr std::size_t kVersionBytes = 4;
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::string_view kTemporaryMark = ".saving-";
+constexpr std::size_t kTemporaryRandom = 6;
+constexpr std::string_view kRollbackSuffix = ".rollback";
+// A rollback copy: this, the old size and the count of bytes (8 bytes each,
+// little-endian), then the bytes from offset 0.
+constexpr std::string_view kRollbackMagic = "SFXUNDO1";
+constexpr std::size_t kRollbackHeader = 24;
+
+using Handle = FileSystem::Handle;
+using Bytes = std::vector<std::uint8_t>;
+
+[[noreturn]] void fail(const Failure& failure, const std::string& name,
+                       const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  throw console::FatalError(failure.number, console::CodeSite{file, line},
+                            console::quoteFileName(name) + ": " + failure.reason);
+}
+
+[[noreturn]] void failWith(int number, const std::string& name, std::string_view reason,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  throw console::FatalError(number, console::CodeSite{file, line},
+                            console::quoteFileName(name) + ": " + std::string(reason));
+}
+
+void check(const Failure& failure, const std::string& name, const char* file = __builtin_FILE(),
+           int line = __builtin_LINE()) {
+  if (failure) fail(failure, name, file, line);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string beside(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+  return folder + "\\" + name;
+#else
+  return folder + "/" + name;
+#endif
+}
+
+std::string temporaryPrefix(const std::string& baseName) {
+  return "." + baseName + std::string(kTemporaryMark);
+}
+
+std::string rollbackPath(const std::string& target) {
+  return beside(folderOf(target), "." + baseNameOf(target) + std::string(kRollbackSuffix));
+}
+
+std::string randomTemporaryName(const std::string& target) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  std::string name = temporaryPrefix(baseNameOf(target));
+  for (std::size_t k = 0; k < kTemporaryRandom; ++k) name += kLetters[pick(random)];
+  return beside(folderOf(target), name);
+}
+
+// An open file, closed when this goes.
+class Opened {
+ public:
+  explicit Opened(FileSystem& files) : files_(files) {}
+  ~Opened() { close(); }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  Handle& handle() { return handle_; }
+  Handle get() const { return handle_; }
+  void close() {
+    if (handle_ != FileSystem::kNoHandle)
+      files_.close(std::exchange(handle_, FileSystem::kNoHandle));
+  }
+
+ private:
+  FileSystem& files_;
+  Handle handle_ = FileSystem::kNoHandle;
+};
+
+// Termination held off for a scope.
+class Held {
+ public:
+  explicit Held(FileSystem& files) : files_(files) { files_.holdTermination(); }
+  ~Held() { files_.releaseTermination(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
+// A new file beside the target, removed (with its name, if it has one)
+// when this goes, unless it was placed.
+class Temporary {
+ public:
+  Temporary(FileSystem& files, const std::string& target) : files_(files), file_(files) {
+    for (int attempt = 0;; ++attempt) {
+      path_ = randomTemporaryName(target);
+      failure_ = files_.createTemporary(path_, file_.handle(), named_);
+      if (failure_.fault != Fault::Exists || attempt == 100) break;
+    }
+    if (failure_) file_.handle() = FileSystem::kNoHandle;
+  }
+  ~Temporary() { discard(); }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+  // How the creation failed (no failure: it is there).
+  const Failure& failure() const { return failure_; }
+  Handle handle() const { return file_.get(); }
+  void close() { file_.close(); }
+  // Puts it in the place of `path`, over what is there.
+  Failure placeOver(const std::string& path) {
+    if (!named_) {
+      if (Failure failed = files_.nameTemporary(file_.get())) return failed;
+      named_ = true;
+    }
+    close();
+    Failure failed = files_.rename(path_, path);
+    if (!failed) named_ = false;
+    return failed;
+  }
+  // Gives it the name `path`, never over an existing file; its own
+  // temporary name goes.
+  Failure linkAs(const std::string& path) {
+    if (Failure failed = files_.link(file_.get(), path)) return failed;
+    close();
+    if (named_) files_.remove(path_);
+    named_ = false;
+    return {};
+  }
+  void discard() {
+    close();
+    if (named_) files_.remove(path_);
+    named_ = false;
+  }
+
+ private:
+  FileSystem& files_;
+  Opened file_;
+  std::string path_;
+  bool named_ = false;
+  Failure failure_;
+};
+
+// Copies `from` [offset, end) to the same offsets of `to`, a chunk at a
+// time, so a large tail never sits in memory.
+Failure copyBytes(FileSystem& files, Handle from, Handle to, std::uint64_t offset) {
+  Bytes buffer(kChunk);
+  for (;;) {
+    std::size_t got = 0;
+    if (Failure failed = files.read(from, offset, buffer, got)) return failed;
+    if (got == 0) return {};
+    if (Failure failed = files.write(to, offset, {buffer.data(), got})) return failed;
+    offset += got;
+  }
+}
+
+// Reads up to `count` bytes at `offset` (fewer only at the end) onto `bytes`.
+Failure readOnto(FileSystem& files, Handle file, std::uint64_t offset, std::size_t count,
+                 Bytes& bytes) {
+  while (count > 0) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + std::min(count, kChunk));
+    std::size_t got = 0;
+    Failure failed = files.read(file, offset, {bytes.data() + at, bytes.size() - at}, got);
+    bytes.resize(at + got);
+    if (failed) return failed;
+    if (got == 0) return {};
+    offset += got;
+    count -= got;
+  }
+  return {};
+}
+
+void putNumber(Bytes& out, std::uint64_t value) {
+  for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+std::uint64_t getNumber(const Bytes& in, std::size_t at) {
+  std::uint64_t value = 0;
+  for (int k = 0; k < 8; ++k)
+    value |= std::uint64_t{in[at + static_cast<std::size_t>(k)]} << (8 * k);
+  return value;
+}
+
+// A rollback copy as read back: the size the file had and its first bytes.
+struct Rollback {
+  std::uint64_t oldSize = 0;
+  Bytes bytes;
+};
+
+// The rollback copy beside `target`, if there is one.
+std::optional<Rollback> readRollback(FileSystem& files, const std::string& target) {
+  const std::string path = rollbackPath(target);
+  FileStatus status;
+  if (Failure failed = files.status(path, false, status)) {
+    if (failed.fault == Fault::NotFound) return std::nullopt;
+    fail(failed, path);
+  }
+  Opened file(files);
+  check(files.open(path, false, file.handle()), path);
+  Bytes header;
+  check(readOnto(files, file.get(), 0, kRollbackHeader, header), path);
+  const bool ours = header.size() == kRollbackHeader &&
+                    std::equal(kRollbackMagic.begin(), kRollbackMagic.end(), header.begin()) &&
+                    status.stamp.size == kRollbackHeader + getNumber(header, 16);
+  // Only a save's own complete copy gets this name; anything else is the
+  // user's, and no guess is made.
+  if (!ours) failWith(console::kBadFileName, path, "not a rollback copy of a save");
+  Rollback rollback;
+  rollback.oldSize = getNumber(header, 8);
+  check(readOnto(files, file.get(), kRollbackHeader, getNumber(header, 16), rollback.bytes), path);
+  return rollback;
+}
+
+// Puts the bytes of an interrupted in-place write back, then removes the
+// rollback copy.
+void applyRollback(FileSystem& files, const std::string& target, const Rollback& rollback) {
+  const Held held(files);
+  Opened file(files);
+  check(files.open(target, true, file.handle()), target);
+  check(files.write(file.get(), 0, rollback.bytes), target);
+  check(files.truncate(file.get(), rollback.oldSize), target);
+  check(files.flush(file.get()), target);
+  file.close();
+  const std::string path = rollbackPath(target);
+  check(files.remove(path), path);
+  files.syncFolder(folderOf(target));
+}
+
+// Temporaries that killed saves left beside `target`; names that only look
+// alike are the user's.
+void removeLeftovers(FileSystem& files, const std::string& target) {
+  std::vector<std::string> names;
+  if (files.list(folderOf(target), names)) return;
+  const std::string prefix = temporaryPrefix(baseNameOf(target));
+  for (const std::string& name : names) {
+    if (name.size() == prefix.size() + kTemporaryRandom && name.starts_with(prefix)) {
+      files.removeIfAbandoned(beside(folderOf(target), name));
+    }
+  }
+}
 
 }  // namespace
 
-LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, LoadMode,
-                             const std::function<void()>& versionAccepted) {
-  std::vector<std::uint8_t> bytes;
-  try {
-    InputFile file(name);
-    file.read(bytes, kVersionBytes);
-    if (bytes.empty()) return LoadResult::Missing;
-    if (readVersion(bytes) != kVersion) return LoadResult::IncorrectVersion;
-    if (versionAccepted) versionAccepted();
-    file.readToEnd(bytes);
-  } catch (const console::FatalError& error) {
-    if (error.number() == console::kFileNotFound) return LoadResult::Missing;
-    throw;
+LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, LoadMode mode,
+                             const std::function<void()>& versionAccepted, FileSystem& files) {
+  std::string target;
+  if (Failure failed = files.resolve(name, target)) {
+    if (failed.fault == Fault::NotFound) return LoadResult::Missing;
+    fail(failed, name);
   }
+  std::optional<Rollback> rollback = readRollback(files, target);
+  loaded.rolledBack = rollback.has_value();
+  if (rollback && mode == LoadMode::Edit) {
+    applyRollback(files, target, *rollback);
+    rollback.reset();
+  }
+
+  Opened file(files);
+  if (Failure failed = files.open(target, false, file.handle())) {
+    if (failed.fault == Fault::NotFound) return LoadResult::Missing;
+    fail(failed, name);
+  }
+  FileStatus status;
+  check(files.status(file.get(), status), name);
+  // The file as it is, or (read-only, after an interrupted save) as the
+  // rollback copy says it was: those bytes first, then the file's, up to
+  // the old size.
+  const std::uint64_t end = rollback ? rollback->oldSize : UINT64_MAX;
+  const auto more = [&](Bytes& bytes, std::size_t count) {
+    std::uint64_t at = bytes.size();
+    if (rollback && at < rollback->bytes.size()) {
+      const std::size_t take =
+          std::min<std::size_t>(count, rollback->bytes.size() - static_cast<std::size_t>(at));
+      bytes.insert(bytes.end(), rollback->bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   rollback->bytes.begin() + static_cast<std::ptrdiff_t>(at + take));
+      count -= take;
+      at += take;
+    }
+    if (count == 0 || at >= end) return;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - at));
+    check(readOnto(files, file.get(), at, wanted, bytes), name);
+  };
+
+  Bytes first;
+  more(first, kVersionBytes);
+  if (first.empty()) return LoadResult::Missing;
+  if (readVersion(first) != kVersion) return LoadResult::IncorrectVersion;
+  if (versionAccepted) versionAccepted();
+  bool started = false;
+  loaded.record = readCharacter([&](Bytes& bytes, std::size_t count) {
+    // The version's bytes are read already.
+    if (!started) {
+      started = true;
+      bytes = first;
+      count -= std::min(count, first.size());
+    }
+    if (count > 0) more(bytes, count);
+  });
   loaded.name = name;
-  loaded.record = readCharacter(bytes);
-  loaded.rolledBack = false;
+  loaded.stamp = status.stamp;
   return LoadResult::Loaded;
 }
 
-SaveResult saveCharacterFile(const LoadedCharacter& loaded, const BackupPolicy& backup) {
-  const SaveMethod method = saveFile(loaded.name, writeCharacter(loaded.record), backup);
-  return {method == SaveMethod::Replaced ? SaveOutcome::Replaced : SaveOutcome::InPlace, 0};
+SaveResult saveCharacterFile(const LoadedCharacter& loaded, const BackupPolicy& backup,
+                             FileSystem& files) {
+  return saveLayout(loaded.name, loaded.stamp, writeCharacter(loaded.record), backup, files);
+}
+
+namespace {
+
+// One save, its steps in order.
+class Save {
+ public:
+  Save(FileSystem& files, const std::string& name, std::span<const std::uint8_t> layout,
+       const BackupPolicy& policy)
+      : files_(files), name_(name), layout_(layout), policy_(policy), old_(files) {}
+
+  SaveResult run(const FileStamp& loadedStamp) {
+    if (Failure failed = files_.resolve(name_, target_)) {
+      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
+      fail(failed, name_);
+    }
+    // Before anything is looked at: a leftover could be a second name of
+    // the file.
+    removeLeftovers(files_, target_);
+    if (Failure failed = files_.open(target_, false, old_.handle())) {
+      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
+      fail(failed, name_);
+    }
+    check(files_.status(old_.get(), status_), name_);
+    if (status_.stamp != loadedStamp) return {SaveOutcome::ChangedSinceLoad, 0};
+    // Windows keeps a read-only file as it is (Wine running as root would
+    // let a replace through).
+    if (status_.readOnly)
+      fail(Failure{Fault::Denied, console::kPermissionDenied, "Permission denied"}, name_);
+    if (policy_.control != BackupControl::None) chooseBackup();
+
+    if (status_.regular && status_.links == 1) {
+      if (std::optional<SaveOutcome> replaced = replace()) return finish(*replaced);
+    }
+    writeInPlace();
+    return finish(SaveOutcome::InPlace);
+  }
+
+ private:
+  SaveResult finish(SaveOutcome outcome) {
+    files_.syncFolder(folderOf(target_));
+    return {outcome, files_.dismissTermination()};
+  }
+
+  // A hangup or termination before the commit point: nothing of this save
+  // stays.
+  void commitPoint() {
+    if (const int signal = files_.pendingTermination(); signal != 0) {
+      removeBackupMade();
+      throw SaveAbandoned(signal);
+    }
+  }
+
+  void chooseBackup() {
+    if (!status_.regular) failWith(console::kBadFileName, name_, "not a regular file to back up");
+    std::vector<std::string> names;
+    // A folder that cannot be listed: the numbers are found by trying.
+    files_.list(folderOf(target_), names);
+    backupPath_ = beside(folderOf(target_), backupName(baseNameOf(target_), policy_, names));
+    // A backup must never take the place of a symbolic link that leads to
+    // the file (the name given, or one on the way): the name would lead
+    // to the old bytes. Another hard link of the file may be replaced.
+    FileStatus itself;
+    FileStatus leadsTo;
+    const bool linkToFile = !files_.status(backupPath_, false, itself) && !itself.regular &&
+                            !files_.status(backupPath_, true, leadsTo) &&
+                            leadsTo.stamp.device == status_.stamp.device &&
+                            leadsTo.stamp.inode == status_.stamp.inode;
+    if (linkToFile || backupPath_ == target_) {
+      failWith(console::kBadFileName, backupPath_, "the backup would take the file's own name");
+    }
+  }
+
+  // Gives the backup a name beside the file, never over another file but
+  // an older simple backup, which it replaces in one step; `place` makes
+  // one name. False where the file system refuses (`place` says how).
+  bool nameBackup(const std::function<Failure(const std::string&)>& place) {
+    for (;;) {
+      Failure failed = place(backupPath_);
+      if (!failed) {
+        backupMade_ = true;
+        return true;
+      }
+      if (failed.fault != Fault::Exists) {
+        if (failed.fault == Fault::Unsupported || failed.fault == Fault::Denied) return false;
+        fail(failed, backupPath_);
+      }
+      if (std::optional<std::string> next =
+              followingBackupName(baseNameOf(target_), baseNameOf(backupPath_))) {
+        backupPath_ = beside(folderOf(target_), *next);
+        continue;
+      }
+      // An older simple backup: replaced in one rename, so it stays whole
+      // until the new one is.
+      const std::string staging = randomTemporaryName(target_);
+      if (Failure staged = place(staging)) {
+        if (staged.fault == Fault::Unsupported || staged.fault == Fault::Denied) return false;
+        fail(staged, backupPath_);
+      }
+      if (Failure renamed = files_.rename(staging, backupPath_)) {
+        files_.remove(staging);
+        fail(renamed, backupPath_);
+      }
+      backupMade_ = true;
+      return true;
+    }
+  }
+
+  // The backup as another name of the old file: nothing is copied, and it
+  // is complete or absent.
+  bool linkBackup() {
+    return nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
+  }
+
+  // The backup as a flushed copy of the old file, complete before the file
+  // is touched.
+  void copyBackup() {
+    Temporary copy(files_, target_);
+    check(copy.failure(), backupPath_);
+    check(copyBytes(files_, old_.get(), copy.handle(), 0), backupPath_);
+    // What can be kept of the owner, mode and attributes; the copy's
+    // bytes are the backup.
+    files_.copyMetadata(old_.get(), copy.handle());
+    check(files_.flush(copy.handle()), backupPath_);
+    Temporary* made = &copy;
+    if (!nameBackup([made](const std::string& path) { return made->linkAs(path); })) {
+      fail(Failure{Fault::Denied, console::kPermissionDenied, "Permission denied"}, backupPath_);
+    }
+  }
+
+  void removeBackupMade() {
+    if (backupMade_) files_.remove(backupPath_);
+    backupMade_ = false;
+  }
+
+  // The replace, or nullopt where the file must be written in place.
+  std::optional<SaveOutcome> replace() {
+    Temporary replacement(files_, target_);
+    if (replacement.failure()) {
+      if (replacement.failure().fault == Fault::Denied) return std::nullopt;
+      fail(replacement.failure(), name_);
+    }
+    check(files_.write(replacement.handle(), 0, layout_), name_);
+    if (layout_.size() < status_.stamp.size) {
+      check(copyBytes(files_, old_.get(), replacement.handle(), layout_.size()), name_);
+    }
+    // After the writes: a write clears the set-user-ID bits that this sets.
+    if (Failure failed = files_.copyMetadata(old_.get(), replacement.handle())) {
+      // Someone else's file, or an attribute this file system or user may
+      // not give: only the file itself keeps them.
+      if (failed.fault == Fault::Denied || failed.fault == Fault::Unsupported) return std::nullopt;
+      fail(failed, name_);
+    }
+    check(files_.flush(replacement.handle()), name_);
+    bool linked = false;
+    if (!backupPath_.empty()) {
+      linked = linkBackup();
+      if (!linked) copyBackup();
+    }
+    commitPoint();
+    old_.close();  // Windows refuses to replace a file held open
+    if (Failure failed = replacement.placeOver(target_)) {
+      // A sticky folder, or (on Windows) another program holding the file:
+      // in place instead; a linked backup is a name of the very file that
+      // will be written, so it becomes a copy.
+      if (failed.fault != Fault::Denied && failed.fault != Fault::Busy) {
+        removeBackupMade();
+        fail(failed, name_);
+      }
+      check(files_.open(target_, false, old_.handle()), name_);
+      if (linked) {
+        removeBackupMade();
+        copyBackup();
+      }
+      return std::nullopt;
+    }
+    return SaveOutcome::Replaced;
+  }
+
+  // Makes the rollback copy of what the write will cover, durable beside
+  // the file before the write begins. False where no file can be made
+  // there: the write then has only the undo in memory.
+  bool writeRollback(const Bytes& overwritten) {
+    Temporary copy(files_, target_);
+    if (copy.failure()) {
+      if (copy.failure().fault == Fault::Denied) return false;
+      fail(copy.failure(), name_);
+    }
+    Bytes content(kRollbackMagic.begin(), kRollbackMagic.end());
+    putNumber(content, status_.stamp.size);
+    putNumber(content, overwritten.size());
+    content.insert(content.end(), overwritten.begin(), overwritten.end());
+    const std::string path = rollbackPath(target_);
+    check(files_.write(copy.handle(), 0, content), path);
+    check(files_.flush(copy.handle()), path);
+    check(copy.linkAs(path), path);
+    files_.syncFolder(folderOf(target_));
+    return true;
+  }
+
+  void writeInPlace() {
+    if (!backupPath_.empty() && !backupMade_) copyBackup();
+    Bytes overwritten;
+    check(readOnto(files_, old_.get(), 0, layout_.size(), overwritten), name_);
+    old_.close();
+    Opened file(files_);
+    check(files_.open(target_, true, file.handle()), name_);
+    const bool regular = status_.regular;
+    const bool rollback = regular && writeRollback(overwritten);
+    const std::string rollbackName = rollbackPath(target_);
+    const auto withdrawRollback = [&] {
+      if (rollback) files_.remove(rollbackName);
+    };
+    try {
+      commitPoint();
+    } catch (...) {
+      withdrawRollback();
+      throw;
+    }
+    Failure failed = files_.write(file.get(), 0, layout_);
+    if (!failed && regular) failed = files_.flush(file.get());
+    if (failed) {
+      // Back as it was: the old bytes, the old size. Where even that fails,
+      // the rollback copy stays for the next load.
+      const bool undone = regular && !files_.write(file.get(), 0, overwritten) &&
+                          !files_.truncate(file.get(), status_.stamp.size) &&
+                          !files_.flush(file.get());
+      if (undone) withdrawRollback();
+      fail(failed, name_);
+    }
+    file.close();
+    if (rollback) check(files_.remove(rollbackName), rollbackName);
+  }
+
+  FileSystem& files_;
+  const std::string& name_;
+  std::span<const std::uint8_t> layout_;
+  const BackupPolicy& policy_;
+  std::string target_;
+  Opened old_;
+  FileStatus status_;
+  std::string backupPath_;  // empty: no backup
+  bool backupMade_ = false;
+};
+
+}  // namespace
+
+SaveResult saveLayout(const std::string& name, const FileStamp& loadedStamp,
+                      std::span<const std::uint8_t> layout, const BackupPolicy& backup,
+                      FileSystem& files) {
+  const Held held(files);
+  Save save(files, name, layout, backup);
+  return save.run(loadedStamp);
 }
 
 }  // namespace sheetfix

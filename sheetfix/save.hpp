@@ -7,23 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "console/errors.hpp"
 #include "sheetfix/backup.hpp"
 #include "sheetfix/character_file.hpp"
+#include "sheetfix/file_system.hpp"
 
 namespace sheetfix {
-
-// What identifies a file's content at one moment: a save refuses a file
-// whose stamp is no longer the one loaded.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds
-  std::int64_t changed = 0;   // nanoseconds
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
 
 // A record as loaded, with what the save needs to put it back into the
 // very file it came from.
@@ -56,7 +48,8 @@ enum class LoadMode : std::uint8_t {
 // read (the editor shows its loading line there).
 [[nodiscard]] LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded,
                                            LoadMode mode = LoadMode::Edit,
-                                           const std::function<void()>& versionAccepted = {});
+                                           const std::function<void()>& versionAccepted = {},
+                                           FileSystem& files = systemFileSystem());
 
 enum class SaveOutcome : std::uint8_t {
   Replaced,          // a complete new file took the old one's place
@@ -78,6 +71,26 @@ struct SaveResult {
 // wholly saved, keeps its mode, owner, group and extended attributes, and
 // no other file is left beside it but the backup; see save.cpp for how.
 [[nodiscard]] SaveResult saveCharacterFile(const LoadedCharacter& loaded,
-                                           const BackupPolicy& backup = {});
+                                           const BackupPolicy& backup = {},
+                                           FileSystem& files = systemFileSystem());
+
+// The save itself, for any layout: `layout` over `name` from byte 0, the
+// file's bytes past it kept, if the file is still the one `loadedStamp`
+// describes.
+[[nodiscard]] SaveResult saveLayout(const std::string& name, const FileStamp& loadedStamp,
+                                    std::span<const std::uint8_t> layout,
+                                    const BackupPolicy& backup = {},
+                                    FileSystem& files = systemFileSystem());
+
+// A hangup or termination signal came before a save's commit point: the
+// save was undone, and the run ends as the signal ends it.
+class SaveAbandoned : public console::Hangup {
+ public:
+  explicit SaveAbandoned(int signal) : signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
 
 }  // namespace sheetfix

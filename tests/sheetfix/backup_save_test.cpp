@@ -12,12 +12,13 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/errors.hpp"
-#include "sheetfix/file_access.hpp"
+#include "sheetfix/save.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/fatal.hpp"
@@ -32,6 +33,7 @@ using testing::joined;
 using testing::pattern;
 using testing::readBytes;
 using testing::runUnprivileged;
+using testing::saveFile;
 using testing::writeBytes;
 
 struct stat statusOf(const std::string& path) {
@@ -95,7 +97,7 @@ TEST_F(SaveWithBackup, EachControlKeepsTheOldFileAsALinkUnderItsName) {
     for (const auto& [name, bytes] : c.before) writeBytes(folder / name, bytes);
     const ino_t oldInode = statusOf(file).st_ino;
 
-    EXPECT_EQ(saveFile(file, layout_, c.policy), SaveMethod::Replaced);
+    EXPECT_EQ(saveFile(file, layout_, c.policy), SaveOutcome::Replaced);
     EXPECT_EQ(readBytes(file), saved());
     Files expected = c.before;
     expected["HERO.vok"] = saved();
@@ -118,7 +120,7 @@ TEST_F(SaveWithBackup, HardLinkedFileIsWrittenInPlaceAfterADurableCopy) {
   ASSERT_EQ(::chmod(path("HERO.vok").c_str(), 0640), 0);
   ASSERT_EQ(::link(path("HERO.vok").c_str(), path("COPY.vok").c_str()), 0);
 
-  EXPECT_EQ(saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "~"}), SaveMethod::InPlace);
+  EXPECT_EQ(saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "~"}), SaveOutcome::InPlace);
   EXPECT_EQ(readBytes(path("HERO.vok")), saved());
   EXPECT_EQ(readBytes(path("COPY.vok")), saved());
   EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
@@ -136,16 +138,47 @@ TEST_F(SaveWithBackup, ThroughASymbolicLinkTheBackupLiesBesideTheTarget) {
   ASSERT_EQ(::symlink("real/HERO.vok", path("LINK.vok").c_str()), 0);
 
   EXPECT_EQ(saveFile(path("LINK.vok"), layout_, {BackupControl::Numbered, "~"}),
-            SaveMethod::Replaced);
+            SaveOutcome::Replaced);
   EXPECT_EQ(readBytes(path("real/HERO.vok")), saved());
   EXPECT_EQ(readBytes(path("real/HERO.vok.~1~")), old_);
   EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"LINK.vok", "real"}));
 }
 
-TEST_F(SaveWithBackup, MissingFileHasNothingToBackUp) {
-  saveFile(path("HERO.vok"), layout_, {BackupControl::Numbered, "~"});
-  EXPECT_EQ(readBytes(path("HERO.vok")), layout_);
-  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+TEST_F(SaveWithBackup, FileChangedSinceTheLoadIsNotSavedAndGetsNoBackup) {
+  // Another program's change would be lost, and the backup would hold its
+  // version instead of the file as loaded.
+  const Bytes theirs = pattern(9000, 11);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::optional<Bytes> after;  // nullopt: no file
+  };
+  const std::string file = path("HERO.vok");
+  const Case cases[] = {
+      {"rewritten in place, same size", [&] { testing::rewriteInPlace(file, theirs); }, theirs},
+      {"replaced by another file",
+       [&] {
+         writeBytes(path("other"), theirs);
+         ASSERT_EQ(::rename(path("other").c_str(), file.c_str()), 0);
+       },
+       theirs},
+      {"grown", [&] { testing::rewriteInPlace(file, joined(old_, theirs)); }, joined(old_, theirs)},
+      {"removed", [&] { ::unlink(file.c_str()); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(file, old_);
+    FileStatus loaded;
+    ASSERT_FALSE(systemFileSystem().status(file, true, loaded));
+    c.change();
+    EXPECT_EQ(saveLayout(file, loaded.stamp, layout_, {BackupControl::Numbered, "~"}).outcome,
+              SaveOutcome::ChangedSinceLoad);
+    if (c.after) {
+      EXPECT_EQ(readBytes(file), *c.after);
+    }
+    EXPECT_EQ(entries(folder_.path()),
+              c.after ? std::vector<std::string>{"HERO.vok"} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
@@ -160,7 +193,7 @@ TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
   }
   const int status = runUnprivileged([&] {
     const ino_t before = statusOf(file).st_ino;
-    if (saveFile(file, layout_, {BackupControl::Simple, "~"}) != SaveMethod::Replaced) return 1;
+    if (saveFile(file, layout_, {BackupControl::Simple, "~"}) != SaveOutcome::Replaced) return 1;
     return statusOf(path("HERO.vok~")).st_ino == before ? 0 : 2;
   });
   ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";

@@ -1,4 +1,5 @@
 #include "sheetfix/file_access.hpp"
+#include "sheetfix/save.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ using testing::joined;
 using testing::pattern;
 using testing::readBytes;
 using testing::runUnprivileged;
+using testing::saveFile;
 using testing::writeBytes;
 
 mode_t modeOf(const std::string& path) {
@@ -65,7 +67,7 @@ TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     writeBytes(path("HERO.vok"), test.old);
-    EXPECT_EQ(saveFile(path("HERO.vok"), test.layout), SaveMethod::Replaced);
+    EXPECT_EQ(saveFile(path("HERO.vok"), test.layout), SaveOutcome::Replaced);
     EXPECT_EQ(readBytes(path("HERO.vok")), test.expected);
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
@@ -90,7 +92,7 @@ TEST_F(SaveFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
   ASSERT_EQ(::symlink("link.vok", path("link2.vok").c_str()), 0);
 
   const Bytes layout = pattern(120, 9);
-  EXPECT_EQ(saveFile(path("link2.vok"), layout), SaveMethod::Replaced);
+  EXPECT_EQ(saveFile(path("link2.vok"), layout), SaveOutcome::Replaced);
   EXPECT_EQ(readBytes(path("real/HERO.vok")), joined(layout, old, 120));
   for (const char* link : {"link.vok", "link2.vok"}) {
     struct stat st {};
@@ -109,7 +111,7 @@ TEST_F(SaveFile, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
   ::stat(path("HERO.vok").c_str(), &before);
 
   const Bytes layout = pattern(300, 11);
-  EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveMethod::InPlace);
+  EXPECT_EQ(saveFile(path("HERO.vok"), layout), SaveOutcome::InPlace);
   EXPECT_EQ(readBytes(path("HERO.vok")), joined(layout, old, 300));
   EXPECT_EQ(readBytes(path("COPY.vok")), joined(layout, old, 300));
   struct stat after {};
@@ -172,7 +174,7 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
   const Bytes layout = pattern(500, 13);
   const std::string file = path("locked/HERO.vok");
   const int status =
-      runUnprivileged([&] { return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1; });
+      runUnprivileged([&] { return saveFile(file, layout) == SaveOutcome::InPlace ? 0 : 1; });
   ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(file), joined(layout, old, 500));
@@ -198,7 +200,7 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
 
     const Bytes layout = pattern(500, 13);
     const int status =
-        runUnprivileged([&] { return saveFile(file, layout) == SaveMethod::InPlace ? 0 : 1; });
+        runUnprivileged([&] { return saveFile(file, layout) == SaveOutcome::InPlace ? 0 : 1; });
     ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(file), joined(layout, old, 500));
@@ -212,25 +214,34 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
 }
 
 TEST_F(SaveFile, TerminationSignalDuringSavesLeavesAWholeFileAndNoTemporary) {
-  // A child saves two contents by turns until this process's SIGTERM ends
-  // it; the signal must wait for the save it lands in.
+  // A child saves two contents by turns until this process's SIGTERM: one
+  // that lands before a save's commit point undoes that save and ends the
+  // child by the signal; one after it finds the file saved, and the child
+  // ends as told.
+  constexpr int kSavedThenEnded = 77;
   const Bytes first = pattern(9000, 3);
   const Bytes second = pattern(9000, 5);
   const std::string file = path("HERO.vok");
   writeBytes(file, first);
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int k = 0;; ++k) saveFile(file, k % 2 == 0 ? second : first);
+      for (int k = 0;; ++k) {
+        FileStatus now;
+        systemFileSystem().status(file, true, now);
+        const SaveResult saved = saveLayout(file, now.stamp, k % 2 == 0 ? second : first);
+        if (saved.heldSignal == SIGTERM) ::_exit(kSavedThenEnded);
+      }
     }
     ::usleep(static_cast<useconds_t>(3000 + 1700 * round));
     ::kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == kSavedThenEnded))
+        << status;
     const Bytes now = readBytes(file);
     EXPECT_TRUE(now == first || now == second);
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
@@ -405,18 +416,6 @@ TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   EXPECT_TRUE(testing::exists(name));
 }
 
-TEST(InputFileRead, ReadsTheFirstBytesThenTheRest) {
-  testing::TempFolder folder;
-  const Bytes content = pattern(200000, 3);  // more than one read's chunk
-  writeBytes(folder / "X.vok", content);
-  InputFile file(folder / "X.vok");
-  Bytes bytes;
-  file.read(bytes, 4);
-  EXPECT_EQ(bytes, Bytes(content.begin(), content.begin() + 4));
-  file.readToEnd(bytes);
-  EXPECT_EQ(bytes, content);
-}
-
 TEST(FileErrors, NameTheFileAndTheSystemsReason) {
   testing::TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "D.vok").c_str(), 0755), 0);
@@ -430,8 +429,12 @@ TEST(FileErrors, NameTheFileAndTheSystemsReason) {
   const Case cases[] = {
       {"a folder tested for data", [&] { fileHasData(folder / "D.vok"); },
        folder / "D.vok: Is a directory"},
-      {"a missing file read", [&] { InputFile file(folder / "GONE.vok"); },
-       folder / "GONE.vok: No such file or directory"},
+      {"a folder loaded",
+       [&] {
+         LoadedCharacter loaded;
+         (void)loadCharacterFile(folder / "D.vok", loaded, LoadMode::ReadOnly);
+       },
+       folder / "D.vok: Is a directory"},
       {"a folder saved over", [&] { saveFile(folder / "D.vok", pattern(10, 1)); },
        folder / "D.vok: Is a directory"},
       {"a save past the size limit",

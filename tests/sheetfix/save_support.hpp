@@ -1,5 +1,5 @@
-// Helpers for the tests of saving: contents, a lowered file size limit, and
-// a child process without privileges.
+// Helpers for the tests of saving: contents, a save right after a load, a
+// lowered file size limit, and a child process without privileges.
 #pragma once
 
 #include <sys/resource.h>
@@ -9,7 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
 #include <vector>
+
+#include "sheetfix/save.hpp"
 
 namespace sheetfix::testing {
 
@@ -28,6 +32,15 @@ inline Bytes pattern(std::size_t size, int step) {
 inline Bytes joined(Bytes first, const Bytes& second, std::size_t from = 0) {
   first.insert(first.end(), second.begin() + static_cast<std::ptrdiff_t>(from), second.end());
   return first;
+}
+
+// A save as the editor makes one of a file it has just loaded: the stamp
+// the file has now, then the save.
+inline SaveOutcome saveFile(const std::string& path, std::span<const std::uint8_t> layout,
+                            const BackupPolicy& backup = {}) {
+  FileStatus status;
+  if (systemFileSystem().status(path, true, status)) status = {};
+  return saveLayout(path, status.stamp, layout, backup).outcome;
 }
 
 // Lowers the file size limit for its lifetime.

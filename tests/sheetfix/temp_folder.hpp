@@ -50,6 +50,15 @@ inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>&
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// Overwrites the file's bytes without truncating or replacing it, as a
+// program that edits in place does.
+inline void rewriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot rewrite " + path);
+}
+
 using ::test_support::readBytes;
 
 inline bool exists(const std::string& path) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/errors.hpp"
 #include "sheetfix/file_access.hpp"
+#include "sheetfix/save.hpp"
 #include "tests/windows/windows_folder.hpp"
 
 namespace sheetfix {
@@ -43,6 +45,18 @@ int fatalNumber(const std::function<void()>& call) {
   return -1;
 }
 
+// A save as the editor makes one of a file it has just loaded.
+SaveOutcome saveFile(const std::string& name, const Bytes& layout,
+                     const BackupPolicy& backup = {}) {
+  FileStatus status;
+  if (systemFileSystem().status(name, true, status)) status = {};
+  return saveLayout(name, status.stamp, layout, backup).outcome;
+}
+
+DWORD attributesOf(const std::filesystem::path& path) {
+  return GetFileAttributesW(path.c_str()) & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+}
+
 class Holder {
  public:
   Holder(const std::filesystem::path& path, DWORD share)
@@ -68,7 +82,7 @@ TEST(WindowsSaveTest, ReplacesTheFileKeepingTheTailAndLeavesNothingBeside) {
     const Bytes old = pattern(c.oldSize, 1);
     const Bytes layout = pattern(c.layoutSize, 99);
     writeBytes(folder / "C.vok", old);
-    EXPECT_EQ(saveFile(folder.name("C.vok"), layout), SaveMethod::Replaced);
+    EXPECT_EQ(saveFile(folder.name("C.vok"), layout), SaveOutcome::Replaced);
     EXPECT_EQ(readBytes(folder / "C.vok"), overwritten(layout, old));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"C.vok"});
   }
@@ -79,9 +93,9 @@ TEST(WindowsSaveTest, RelativeNamesAreSavedInTheCurrentFolder) {
   writeBytes(folder / "R.vok", pattern(50, 3));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
-  const SaveMethod method = saveFile("R.vok", pattern(20, 5));
+  const SaveOutcome method = saveFile("R.vok", pattern(20, 5));
   std::filesystem::current_path(before);
-  EXPECT_EQ(method, SaveMethod::Replaced);
+  EXPECT_EQ(method, SaveOutcome::Replaced);
   EXPECT_EQ(readBytes(folder / "R.vok"), overwritten(pattern(20, 5), pattern(50, 3)));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"R.vok"});
 }
@@ -106,7 +120,7 @@ TEST(WindowsSaveTest, FileHeldOpenElsewhereIsWrittenInPlace) {
     // Another program reading it, sharing reads and writes but not its removal.
     const Holder holder(folder / "H.vok", FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder.open());
-    EXPECT_EQ(saveFile(folder.name("H.vok"), layout), SaveMethod::InPlace);
+    EXPECT_EQ(saveFile(folder.name("H.vok"), layout), SaveOutcome::InPlace);
   }
   EXPECT_EQ(readBytes(folder / "H.vok"), overwritten(layout, old));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"H.vok"});
@@ -132,7 +146,7 @@ TEST(WindowsSaveTest, HardLinkedFileIsWrittenInPlaceForEveryName) {
   const Bytes layout = pattern(40, 7);
   writeBytes(folder / "A.vok", old);
   ASSERT_TRUE(CreateHardLinkW((folder / "B.vok").c_str(), (folder / "A.vok").c_str(), nullptr));
-  EXPECT_EQ(saveFile(folder.name("A.vok"), layout), SaveMethod::InPlace);
+  EXPECT_EQ(saveFile(folder.name("A.vok"), layout), SaveOutcome::InPlace);
   EXPECT_EQ(readBytes(folder / "A.vok"), overwritten(layout, old));
   EXPECT_EQ(readBytes(folder / "B.vok"), overwritten(layout, old));
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"A.vok", "B.vok"}));
@@ -143,7 +157,7 @@ TEST(WindowsSaveTest, NextSaveRemovesATemporaryNobodyHolds) {
   writeBytes(folder / "T.vok", pattern(20, 1));
   writeBytes(folder / ".T.vok.saving-abc123", pattern(5, 1));
   writeBytes(folder / ".T.vok.saving-longer-name", pattern(5, 1));  // not one of ours
-  EXPECT_EQ(saveFile(folder.name("T.vok"), pattern(10, 2)), SaveMethod::Replaced);
+  EXPECT_EQ(saveFile(folder.name("T.vok"), pattern(10, 2)), SaveOutcome::Replaced);
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{".T.vok.saving-longer-name", "T.vok"}));
 }
 
@@ -152,16 +166,42 @@ TEST(WindowsSaveTest, SimpleBackupKeepsTheOldContent) {
   const Bytes old = pattern(70, 3);
   writeBytes(folder / "K.vok", old);
   const BackupPolicy backup{BackupControl::Simple, "~"};
-  EXPECT_EQ(saveFile(folder.name("K.vok"), pattern(30, 4), backup), SaveMethod::Replaced);
+  EXPECT_EQ(saveFile(folder.name("K.vok"), pattern(30, 4), backup), SaveOutcome::Replaced);
   EXPECT_EQ(readBytes(folder / "K.vok~"), old);
   EXPECT_EQ(readBytes(folder / "K.vok"), overwritten(pattern(30, 4), old));
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"K.vok", "K.vok~"}));
 }
 
-TEST(WindowsSaveTest, MissingFileIsCreated) {
+TEST(WindowsSaveTest, FileGoneSinceTheLoadIsNotSavedOrMade) {
   Folder folder;
-  EXPECT_EQ(saveFile(folder.name("N.vok"), pattern(12, 1)), SaveMethod::InPlace);
-  EXPECT_EQ(readBytes(folder / "N.vok"), pattern(12, 1));
+  EXPECT_EQ(saveFile(folder.name("N.vok"), pattern(12, 1)), SaveOutcome::ChangedSinceLoad);
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(WindowsSaveTest, AttributesAndTheFoldersLetterCaseAreKept) {
+  struct Case {
+    const char* what;
+    DWORD attributes;
+    const char* typed;  // the name the save is given
+  };
+  const Case cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, "HERO.vok"},
+      {"hidden, system and archive",
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, "HERO.vok"},
+      {"saved under another case", FILE_ATTRIBUTE_ARCHIVE, "hero.vok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const Bytes old = pattern(100, 2);
+    writeBytes(folder / "HERO.vok", old);
+    ASSERT_TRUE(SetFileAttributesW((folder / "HERO.vok").c_str(), c.attributes));
+    EXPECT_EQ(saveFile(folder.name(c.typed), pattern(40, 5)), SaveOutcome::Replaced);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"HERO.vok"});
+    // A write marks the file for archiving, as Windows does for any change.
+    EXPECT_EQ(attributesOf(folder / "HERO.vok"), c.attributes | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(readBytes(folder / "HERO.vok"), overwritten(pattern(40, 5), old));
+  }
 }
 
 TEST(WindowsFileTest, ExistenceTestCreatesWhatIsMissingAndDeleteRemovesIt) {
@@ -185,26 +225,19 @@ TEST(WindowsFileTest, NamesTypedInCodePage437BecomeWideNames) {
   const std::string typed = folder.name("") + "\x82t\xe1.vok";
   EXPECT_FALSE(fileHasData(typed));
   EXPECT_TRUE(std::filesystem::exists(folder.path() / L"\u00e9t\u00df.vok"));
-  saveFile(typed, pattern(10, 1));
-  InputFile file(typed);
-  Bytes bytes;
-  file.readToEnd(bytes);
-  EXPECT_EQ(bytes, pattern(10, 1));
+  writeBytes(folder.path() / L"\u00e9t\u00df.vok", pattern(30, 3));
+  EXPECT_EQ(saveFile(typed, pattern(10, 1)), SaveOutcome::Replaced);
+  EXPECT_EQ(readBytes(folder.path() / L"\u00e9t\u00df.vok"),
+            overwritten(pattern(10, 1), pattern(30, 3)));
 }
 
-TEST(WindowsFileTest, InputFileReadsInPiecesAndToTheEnd) {
+TEST(WindowsFileTest, ReadOnlyFileIsRefusedAtTheExistenceTestBeforeAnyEdit) {
   Folder folder;
-  writeBytes(folder / "I.vok", pattern(200000, 1));
-  InputFile file(folder.name("I.vok"));
-  Bytes bytes;
-  file.read(bytes, 4);
-  EXPECT_EQ(bytes, pattern(4, 1));
-  file.readToEnd(bytes);
-  EXPECT_EQ(bytes, pattern(200000, 1));
-  file.read(bytes, 10);
-  EXPECT_EQ(bytes.size(), 200000u);
-  EXPECT_EQ(fatalNumber([&] { InputFile missing(folder.name("missing.vok")); }),
-            console::kFileNotFound);
+  const Bytes old = pattern(64, 2);
+  writeBytes(folder / "RO.vok", old);
+  ASSERT_TRUE(SetFileAttributesW((folder / "RO.vok").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(fatalNumber([&] { fileHasData(folder.name("RO.vok")); }), console::kPermissionDenied);
+  EXPECT_EQ(readBytes(folder / "RO.vok"), old);
 }
 
 }  // namespace
