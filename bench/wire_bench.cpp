@@ -12,7 +12,7 @@
 // Ceilings (a run over one is reported as an error):
 //   xterm-256color: startup 100, sheet 1170, str12 31, error 36, whole 2150
 //   tmux-256color:  startup 2193, sheet 1170, str12 31, error 43, whole 3150
-//   vt100:          startup 58, sheet 967, str12 17, error 36, whole 2150
+//   vt100:          startup 60, sheet 967, str12 17, error 36, whole 2150
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,7 +44,7 @@ struct Ceilings {
 std::optional<Ceilings> ceilingsFor(const std::string& term) {
   if (term == "xterm-256color") return Ceilings{100, 1170, 31, 36, 2150};
   if (term == "tmux-256color") return Ceilings{2193, 1170, 31, 43, 3150};
-  if (term == "vt100") return Ceilings{58, 967, 17, 36, 2150};
+  if (term == "vt100") return Ceilings{60, 967, 17, 36, 2150};
   return std::nullopt;
 }
 
@@ -282,6 +282,9 @@ WIRE_BENCHMARKS(xterm, "xterm");
 WIRE_BENCHMARKS(tmux_256color, "tmux-256color");
 WIRE_BENCHMARKS(linux_console, "linux");
 WIRE_BENCHMARKS(vt100, "vt100");
+WIRE_BENCHMARKS(cons25, "cons25");
+WIRE_BENCHMARKS(ansi, "ansi");
+WIRE_BENCHMARKS(vt52, "vt52");
 WIRE_BENCHMARKS(dumb, "dumb");
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Where there is no terminal database to read (Windows, or a build without
-// the terminfo library): no entry is ever found.
+// the terminfo library): no entry is ever found, and nothing expands.
 #include "console/capabilities.hpp"
 
 namespace console {
+
+std::optional<ExpandCapability> databaseExpander() { return std::nullopt; }
 
 std::optional<Capabilities> readTerminalDatabase(const char*) { return std::nullopt; }
 

@@ -1,10 +1,9 @@
 // The terminal database through libtinfo's X/Open interface (setupterm,
-// tigetflag, tigetnum, tigetstr). Only presence and a few plain values are
-// read; the renderer makes its own sequences.
+// tigetflag, tigetnum, tigetstr, tiparm). The capabilities the renderer
+// uses are read as stored and compared with its ANSI forms in
+// capabilitiesFromEntry.
 #include <term.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include "console/capabilities.hpp"
 
@@ -16,6 +15,13 @@
 namespace console {
 namespace {
 
+constexpr const char* kStrings[] = {
+    "cup",  "hpa",   "vpa",  "cuf",  "cub",   "cuu",   "cud",   "cuf1", "cub1",
+    "cuu1", "cud1",  "el",   "ech",  "clear", "setaf", "setab", "setf", "setb",
+    "bold", "blink", "sgr0", "rmam", "smam",  "cnorm", "ich1",  "ich",
+};
+constexpr const char* kFlags[] = {"bce", "am", "xenl"};
+
 // tigetstr answers nullptr for an absent capability and (char*)-1 for a
 // name that is no string capability.
 const char* stringCapability(const char* name) {
@@ -24,46 +30,30 @@ const char* stringCapability(const char* name) {
   return value;
 }
 
-bool has(const char* name) { return stringCapability(name) != nullptr; }
-
-bool isExactly(const char* name, const char* expected) {
-  const char* value = stringCapability(name);
-  return value != nullptr && std::strcmp(value, expected) == 0;
-}
-
-// Sequences are made here in ANSI form; an entry whose addressing is not
-// ANSI (a VT52, say) is better served by plain text.
-bool isAnsi(const char* name) {
-  const char* value = stringCapability(name);
-  return value != nullptr && value[0] == '\x1b' && value[1] == '[';
-}
-
 }  // namespace
+
+std::optional<ExpandCapability> databaseExpander() {
+  return ExpandCapability([](const std::string& text, int p1, int p2) {
+    const char* expanded = tiparm(text.c_str(), p1, p2);
+    return expanded == nullptr ? std::string() : std::string(expanded);
+  });
+}
 
 std::optional<Capabilities> readTerminalDatabase(const char* term) {
   int error = 0;
   // The descriptor only serves the entry's size queries; -1 would do too,
   // but standard output tells the truth about a real terminal's size.
   if (setupterm(term, STDOUT_FILENO, &error) != 0) return std::nullopt;  // 0 is OK
-  Capabilities found;
-  found.cursorAddressing = isAnsi("cup");
+  TerminalEntry entry;
+  for (const char* name : kStrings) {
+    if (const char* value = stringCapability(name)) entry.strings[name] = value;
+  }
+  for (const char* name : kFlags) {
+    if (tigetflag(name) > 0) entry.flags.insert(name);
+  }
   const int colours = tigetnum("colors");
-  const bool setsColours = has("setaf");
-  found.colours = !setsColours || colours < 8 ? 0 : colours < 16 ? 8 : 16;
-  found.bold = has("bold");
-  found.blink = has("blink");
-  // A terminal with ANSI colours knows ECMA-48's partial resets too.
-  found.partialResets = found.colours > 0;
-  found.backColourErase = tigetflag("bce") > 0;
-  found.eraseCharacters = has("ech");
-  found.eraseLine = has("el");
-  found.eraseDisplay = has("ed") || has("clear");
-  found.columnAddress = has("hpa");
-  found.rowAddress = has("vpa");
-  found.relativeMoves = has("cuf") && has("cub");
-  found.verticalMoves = has("cuu") && has("cud");
-  found.backspace = isExactly("cub1", "\b");
-  found.lineFeed = isExactly("cud1", "\n");
+  if (colours >= 0) entry.numbers["colors"] = colours;
+  const Capabilities found = capabilitiesFromEntry(entry, *databaseExpander());
   del_curterm(cur_term);
   return found;
 }

@@ -126,9 +126,36 @@ std::optional<std::string> deltaSgr(const Capabilities& capabilities, int from, 
   return params;
 }
 
+// The entry's own strings from `from` (-1: unknown) to `to`, each alone; a
+// reset wherever bold or blink must end.
+std::string ownSgr(const Capabilities& capabilities, int from, int to) {
+  const OwnStrings& own = capabilities.own;
+  const bool boldBright = boldForBright(capabilities);
+  const bool reset =
+      from < 0 || (blinks(from) && !blinks(to)) || (boldBright && bright(from) && !bright(to));
+  std::string out = reset ? own.reset : std::string();
+  if (boldBright && bright(to) && (reset || !bright(from))) out += own.bold;
+  if (blinks(to) && (reset || !blinks(from))) out += own.blink;
+  if (capabilities.colours > 0) {
+    const int mask = capabilities.colours >= 16 ? 15 : 7;
+    if (reset || (from & mask) != (to & mask)) {
+      const int colour = kColourOrder[static_cast<std::size_t>(to & 7)] +
+                         (capabilities.colours >= 16 && bright(to) ? 8 : 0);
+      out += own.foreground[static_cast<std::size_t>(colour)];
+    }
+    if (reset || background(from) != background(to)) {
+      out += own.background[static_cast<std::size_t>(kColourOrder[(to >> 4) & 7])];
+    }
+  }
+  return out;
+}
+
 // The shortest SGR sequence from `from` (-1: unknown) to `to`.
 std::string sgrSequence(const Capabilities& capabilities, int from, int to) {
   if (from == to) return {};
+  // Nothing to show, nothing to send.
+  if (capabilities.colours == 0 && !capabilities.bold && !capabilities.blink) return {};
+  if (capabilities.own.ownAttributes()) return ownSgr(capabilities, from, to);
   std::string params = fullSgr(capabilities, to);
   if (from >= 0) {
     const auto delta = deltaSgr(capabilities, from, to);
@@ -136,6 +163,11 @@ std::string sgrSequence(const Capabilities& capabilities, int from, int to) {
   }
   // A reset alone is the default parameter, left out.
   return params == "0" ? "\x1b[m" : "\x1b[" + params + "m";
+}
+
+// The length of a sequence, or the most there is for one the terminal lacks.
+std::size_t cost(const std::string& sequence) {
+  return sequence.empty() ? SIZE_MAX / 4 : sequence.size();
 }
 
 // CSI sequences with one number, left out where it is the default 1.
@@ -172,7 +204,7 @@ Renderer::Renderer(const Capabilities& capabilities, bool utf8)
 
 std::string Renderer::start() {
   invalidate();
-  return capabilities_.cursorAddressing ? "\x1b[?7l" : "";
+  return capabilities_.cursorAddressing ? capabilities_.wrapOff : "";
 }
 
 void Renderer::invalidate() {
@@ -183,7 +215,8 @@ void Renderer::invalidate() {
 }
 
 std::string Renderer::finish() const {
-  return capabilities_.cursorAddressing ? "\x1b[m\x1b[?7h\x1b[?25h" : "";
+  if (!capabilities_.cursorAddressing) return "";
+  return resetSequence() + capabilities_.wrapOn + capabilities_.cursorNormal;
 }
 
 std::uint8_t Renderer::visible(std::uint8_t attribute) const {
@@ -262,7 +295,8 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
     // Erasures leave default colours here: clear what lies outside the
     // screen, then write every cell.
     if (capabilities_.eraseDisplay) {
-      out += "\x1b[m\x1b[H\x1b[2J";
+      out += resetSequence();
+      out += capabilities_.own.clear.empty() ? "\x1b[H\x1b[2J" : capabilities_.own.clear;
       state_.row = 1;
       state_.column = 1;
     }
@@ -306,17 +340,26 @@ void Renderer::eraseDisplay(std::string& out) {
       (std::max_element(blanks.begin(), blanks.end()) - blanks.begin()) << 4);
   state_.shown.fill(Cell{kBlank, most});
   setAttribute(out, blankAttribute(most, 1, 1));
-  out += "\x1b[2J";
+  if (capabilities_.own.clear.empty()) {
+    out += "\x1b[2J";
+  } else {
+    out += capabilities_.own.clear;  // which also takes the cursor home
+    state_.row = 1;
+    state_.column = 1;
+  }
 }
 
 // Rows top to bottom, each left to right: a run of changed glyphs is a move,
 // then per cell its attribute and glyph; a run of changed blanks is erased
 // or written, whichever costs less.
 void Renderer::paint(std::string& out) {
+  const bool corner = wrapScrolls() && rows_ == size_.rows && columns_ == size_.columns;
   for (int row = 1; row <= rows_; ++row) {
     const Span& need = needed_[static_cast<std::size_t>(row - 1)];
+    // The last cell of a terminal that scrolls when it is written comes last.
+    const int end = corner && row == rows_ ? columns_ - 1 : columns_;
     int column = need.first;
-    while (column <= need.last) {
+    while (column <= std::min(need.last, end)) {
       if (!needed(row, column)) {
         ++column;
       } else if (wanted_[index(row, column)].code == kBlank) {
@@ -324,14 +367,14 @@ void Renderer::paint(std::string& out) {
         ++column;
       } else {
         int last = column;
-        while (last < columns_ && needed(row, last + 1) &&
-               wanted_[index(row, last + 1)].code != kBlank)
+        while (last < end && needed(row, last + 1) && wanted_[index(row, last + 1)].code != kBlank)
           ++last;
         glyphRun(out, row, column, last);
         column = last + 1;
       }
     }
   }
+  if (corner && rows_ > 0 && columns_ > 0 && needed(rows_, columns_)) lastCell(out);
 }
 
 void Renderer::glyphRun(std::string& out, int row, int first, int last) {
@@ -341,8 +384,56 @@ void Renderer::glyphRun(std::string& out, int row, int first, int last) {
     setAttribute(out, cell.attribute);
     appendGlyph(out, cell.code);
     state_.shown[index(row, column)] = cell;
-    state_.column = column >= size_.columns ? 0 : column + 1;
+    wrote(column);
   }
+}
+
+// After a glyph in `column` of the cursor's row: one column right; after the
+// terminal's last column unknown (auto-wrap is off, and terminals disagree
+// on where the cursor stays), its row too where auto-wrap stays on.
+void Renderer::wrote(int column) {
+  if (column < size_.columns) {
+    state_.column = column + 1;
+    return;
+  }
+  state_.column = 0;
+  if (wrapStaysOn()) state_.row = 0;
+}
+
+// The last cell of a terminal that scrolls when it is written: erased in
+// place, or its glyph written one column left and pushed over by an
+// inserted blank, the cell left of it then written again. A terminal with
+// neither keeps what it showed there.
+void Renderer::lastCell(std::string& out) {
+  const int row = rows_;
+  const int column = columns_;
+  const Cell cell = wanted_[index(row, column)];
+  const bool erases = capabilities_.backColourErase || capabilities_.colours == 0;
+  state_.shown[index(row, column)] = cell;
+  if (cell.code == kBlank && erases && capabilities_.eraseLine) {
+    moveTo(out, row, column);
+    setBlankAttribute(out, cell.attribute, row, column);
+    out += eraseLine();
+    return;
+  }
+  if (capabilities_.insertCharacter.empty() || column < 2) return;
+  auto put = [&](const Cell& glyph, int at) {
+    if (glyph.code == kBlank) {
+      setBlankAttribute(out, glyph.attribute, row, at);
+    } else {
+      setAttribute(out, glyph.attribute);
+    }
+    appendGlyph(out, glyph.code);
+  };
+  moveTo(out, row, column - 1);
+  put(cell, column);
+  state_.column = column;
+  moveTo(out, row, column - 1);
+  out += capabilities_.insertCharacter;
+  const Cell before = wanted_[index(row, column - 1)];
+  put(before, column - 1);
+  state_.shown[index(row, column - 1)] = before;
+  state_.column = column;
 }
 
 // The blanks from `column` on: those on one background, up to the last of
@@ -355,8 +446,11 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   const std::uint8_t back = blank.attribute;
   int end = column;
   while (end < columns_ && wanted_[index(row, end + 1)] == blank) ++end;
+  // Spaces and ECH stop short of a last cell that scrolls when written
+  // (lastCell's); EL covers it in place.
+  const bool corner = wrapScrolls() && row == size_.rows && columns_ == size_.columns;
   int last = column;
-  for (int c = column; c <= end; ++c) {
+  for (int c = column; c <= std::min(end, corner ? columns_ - 1 : columns_); ++c) {
     if (needed(row, c)) last = c;
   }
   int next = 0;  // the next cell of the row to change after the stretch
@@ -379,19 +473,19 @@ void Renderer::blankRun(std::string& out, int row, int column) {
     } else {
       int gap = c;
       while (!needed(row, gap)) ++gap;
-      spaces += std::min<std::size_t>(static_cast<std::size_t>(gap - c), csi(gap - c, 'C').size());
+      spaces += std::min(static_cast<std::size_t>(gap - c), cost(right(gap - c)));
       c = gap - 1;
     }
   }
   spaces += approachFrom(last >= size_.columns ? 0 : last + 1);
   const int count = last - column + 1;
   const std::size_t ech = capabilities_.eraseCharacters && erases
-                              ? toColumn + csi(count, 'X').size() + approachFrom(column)
+                              ? toColumn + cost(eraseCharacters(count)) + approachFrom(column)
                               : SIZE_MAX;
   std::size_t el = SIZE_MAX;
   int elStart = column;
   if (capabilities_.eraseLine && erases && end == columns_) {
-    el = toColumn + 3 + approachFrom(column);
+    el = toColumn + eraseLine().size() + approachFrom(column);
     int first = column;
     while (first > 1 && wanted_[index(row, first - 1)] == blank &&
            state_.shown[index(row, first - 1)] == blank)
@@ -399,9 +493,10 @@ void Renderer::blankRun(std::string& out, int row, int column) {
     const bool onRow = state_.row == row;
     for (int start : {first, onRow ? state_.column : 0}) {
       if (start < first || start >= column) continue;
-      const std::size_t cost = moveCost(state_.column, row, start) + 3 + approachFrom(start);
-      if (cost < el) {
-        el = cost;
+      const std::size_t there =
+          moveCost(state_.column, row, start) + eraseLine().size() + approachFrom(start);
+      if (there < el) {
+        el = there;
         elStart = start;
       }
     }
@@ -410,12 +505,12 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   if (el <= ech && el < spaces) {
     moveTo(out, row, elStart);
     setBlankAttribute(out, back, row, column);
-    out += "\x1b[K";
+    out += eraseLine();
     for (int c = column; c <= columns_; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
   } else if (ech < spaces) {
     moveTo(out, row, column);
     setBlankAttribute(out, back, row, column);
-    out += csi(count, 'X');
+    out += eraseCharacters(count);
     for (int c = column; c <= last; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
   } else {
     moveTo(out, row, column);
@@ -425,7 +520,7 @@ void Renderer::blankRun(std::string& out, int row, int column) {
       moveTo(out, row, c);
       out += ' ';
       state_.shown[index(row, c)] = wanted_[index(row, c)];
-      state_.column = c >= size_.columns ? 0 : c + 1;
+      wrote(c);
     }
   }
 }
@@ -482,33 +577,35 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
     }
     return true;
   };
-  std::string best = cup(row, column);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  std::string best = cursorAddress(row, column);
+  // Empty parts are moves the terminal lacks.
+  auto consider = [&best](const std::string& prefix, const std::string& part) {
+    if (part.empty() || prefix.size() + part.size() >= best.size()) return;
+    best = prefix + part;
   };
   // On the target row after `prefix`, in column `from` (0: unknown), on to
   // `column`.
   auto along = [&](const std::string& prefix, int from) {
     if (prefix.size() >= best.size()) return;
     if (from == column) {
-      consider(prefix);
+      best = prefix;
       return;
     }
-    if (capabilities_.columnAddress) consider(prefix + csi(column, 'G'));
+    consider(prefix, columnAddress(column));
     const std::string home = from == 1 ? prefix : prefix + "\r";
-    if (column == 1) consider(home);
-    if (capabilities_.relativeMoves && column > 1) consider(home + csi(column - 1, 'C'));
+    if (column == 1 && home.size() < best.size()) best = home;
+    if (column > 1) consider(home, right(column - 1));
     std::string bytes = home;
-    if (column > 1 && rewrite(1, column, bytes)) consider(bytes);
+    if (column > 1 && rewrite(1, column, bytes) && bytes.size() < best.size()) best = bytes;
     if (from > 0 && column > from) {
-      if (capabilities_.relativeMoves) consider(prefix + csi(column - from, 'C'));
+      consider(prefix, right(column - from));
       bytes = prefix;
-      if (rewrite(from, column, bytes)) consider(bytes);
+      if (rewrite(from, column, bytes) && bytes.size() < best.size()) best = bytes;
     }
     if (from > 0 && column < from) {
-      if (capabilities_.relativeMoves) consider(prefix + csi(from - column, 'D'));
+      consider(prefix, left(from - column));
       if (capabilities_.backspace && from - column < 4) {
-        consider(prefix + std::string(static_cast<std::size_t>(from - column), '\b'));
+        consider(prefix, std::string(static_cast<std::size_t>(from - column), '\b'));
       }
     }
   };
@@ -522,12 +619,67 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
       down.append(static_cast<std::size_t>(row - fromRow), '\n');
       along(down, 1);
     }
-    if (capabilities_.verticalMoves) {
-      along(row > fromRow ? csi(row - fromRow, 'B') : csi(fromRow - row, 'A'), fromColumn);
-    }
-    if (capabilities_.rowAddress) along(csi(row, 'd'), fromColumn);
+    const std::string vertical = row > fromRow ? down(row - fromRow) : up(fromRow - row);
+    if (!vertical.empty()) along(vertical, fromColumn);
+    const std::string address = rowAddress(row);
+    if (!address.empty()) along(address, fromColumn);
   }
   return best;
+}
+
+namespace {
+
+// The entry's string for `n` from its table, the ANSI form where the table
+// is empty; empty where the terminal lacks it.
+std::string spelled(bool available, const std::vector<std::string>& own, int n, char final) {
+  if (!available || n < 1) return {};
+  if (own.empty()) return csi(n, final);
+  return static_cast<std::size_t>(n) <= own.size() ? own[static_cast<std::size_t>(n - 1)]
+                                                   : std::string();
+}
+
+}  // namespace
+
+std::string Renderer::cursorAddress(int row, int column) const {
+  const auto& own = capabilities_.own.cursorAddress;
+  return own.empty() ? cup(row, column) : own[index(row, column)];
+}
+
+std::string Renderer::columnAddress(int column) const {
+  return spelled(capabilities_.columnAddress, capabilities_.own.columnAddress, column, 'G');
+}
+
+std::string Renderer::rowAddress(int row) const {
+  return spelled(capabilities_.rowAddress, capabilities_.own.rowAddress, row, 'd');
+}
+
+std::string Renderer::right(int n) const {
+  return spelled(capabilities_.relativeMoves, capabilities_.own.right, n, 'C');
+}
+
+std::string Renderer::left(int n) const {
+  return spelled(capabilities_.relativeMoves, capabilities_.own.left, n, 'D');
+}
+
+std::string Renderer::up(int n) const {
+  return spelled(capabilities_.verticalMoves, capabilities_.own.up, n, 'A');
+}
+
+std::string Renderer::down(int n) const {
+  return spelled(capabilities_.verticalMoves, capabilities_.own.down, n, 'B');
+}
+
+std::string Renderer::eraseCharacters(int n) const {
+  return spelled(capabilities_.eraseCharacters, capabilities_.own.eraseCharacters, n, 'X');
+}
+
+std::string Renderer::eraseLine() const {
+  return capabilities_.own.eraseLine.empty() ? "\x1b[K" : capabilities_.own.eraseLine;
+}
+
+std::string Renderer::resetSequence() const {
+  if (capabilities_.colours == 0 && !capabilities_.bold && !capabilities_.blink) return {};
+  return capabilities_.own.ownAttributes() ? capabilities_.own.reset : "\x1b[m";
 }
 
 std::size_t Renderer::moveCost(int fromColumn, int row, int column) const {

@@ -65,11 +65,29 @@ class Renderer {
   std::string bestMove(int fromRow, int fromColumn, int row, int column) const;
   // From `fromColumn` of the cursor's row.
   std::size_t moveCost(int fromColumn, int row, int column) const;
+  // The sequences for this terminal, the entry's own where it has them;
+  // empty where it lacks one.
+  std::string cursorAddress(int row, int column) const;
+  std::string columnAddress(int column) const;
+  std::string rowAddress(int row) const;
+  std::string right(int n) const;
+  std::string left(int n) const;
+  std::string up(int n) const;
+  std::string down(int n) const;
+  std::string eraseCharacters(int n) const;
+  std::string eraseLine() const;
+  std::string resetSequence() const;
+  // Auto-wrap stays on, and writing the last column moves the cursor on.
+  bool wrapStaysOn() const { return capabilities_.wrapOff.empty() && capabilities_.autoMargins; }
+  // ... and writing the last cell of the last row scrolls the terminal.
+  bool wrapScrolls() const { return wrapStaysOn() && !capabilities_.marginGlitch; }
   void setAttribute(std::string& out, std::uint8_t attribute);
   // The attribute for blanks on `background`: the next glyph's, when it
   // sits on that background, saves a change later.
   std::uint8_t blankAttribute(std::uint8_t background, int row, int column) const;
   void glyphRun(std::string& out, int row, int first, int last);
+  void wrote(int column);
+  void lastCell(std::string& out);
   void blankRun(std::string& out, int row, int column);
   void setBlankAttribute(std::string& out, std::uint8_t background, int row, int column);
 

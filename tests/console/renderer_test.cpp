@@ -207,22 +207,29 @@ TEST(RendererTest, EveryWayOfChangingTheScreenReachesTheTerminal) {
   Screen other;
   fillRandomly(other, random, 3000, false);
   const Case cases[] = {
-      {"one cell", [](Screen& s) { s.setCell(25, 80, Cell{'q', 0x1e}); }},
-      {"text wrapping", [](Screen& s) {
+      {"one cell",
+       [](Screen& s) {
+         s.setCell(25, 80, Cell{'q', 0x1e});
+       }},
+      {"text wrapping",
+       [](Screen& s) {
          s.moveCursor(7, 75);
          s.writeChars("wrapped text");
        }},
-      {"scroll", [](Screen& s) {
+      {"scroll",
+       [](Screen& s) {
          s.moveCursor(24, 1);
          s.printLine("scrolled");
          s.printLine("again");
        }},
-      {"clear", [](Screen& s) {
+      {"clear",
+       [](Screen& s) {
          s.setColor(15, 4);
          s.clearScreen();
        }},
       {"copied over", [&other](Screen& s) { s = other; }},
-      {"drawn by another renderer", [](Screen& s) {
+      {"drawn by another renderer",
+       [](Screen& s) {
          s.setCell(3, 3, Cell{'a', 0x2f});
          Renderer elsewhere;
          std::string ignored;
@@ -298,7 +305,9 @@ TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
   }
   allowed8.insert(allowed8.end(), {0, 1, 22, 5, 25});
   for (const auto& profile : namedProfiles()) {
-    if (!profile.capabilities.cursorAddressing || profile.capabilities.colours >= 16) continue;
+    const Capabilities& capabilities = profile.capabilities;
+    if (!capabilities.cursorAddressing || capabilities.colours >= 16) continue;
+    if (capabilities.colours == 0 && !capabilities.blink) continue;  // nothing to send
     SCOPED_TRACE(profile.name);
     const std::vector<int>& allowed = profile.capabilities.colours == 8 ? allowed8 : allowedNone;
     std::mt19937 random(9);
@@ -603,6 +612,12 @@ TEST(RendererTest, SmallTerminalShowsTheTopLeftPartOnly) {
   for (const auto& profile : namedProfiles()) {
     if (!profile.capabilities.cursorAddressing) continue;
     for (const Case& c : cases) {
+      // A terminal one column wide whose last cell scrolls when written has
+      // no way to write it.
+      const Capabilities& capabilities = profile.capabilities;
+      if (c.size.columns == 1 && capabilities.wrapOff.empty() && capabilities.autoMargins &&
+          !capabilities.marginGlitch)
+        continue;
       SCOPED_TRACE(std::string(profile.name) + " " + std::to_string(c.size.rows) + "x" +
                    std::to_string(c.size.columns));
       std::mt19937 random(7);

@@ -413,28 +413,42 @@ TEST(ScreenTest, EachWayOfWritingMarksTheColumnsItChanged) {
       {"nothing", [](Screen&) {}, ""},
       {"cursor moved", [](Screen& s) { s.moveCursor(9, 9); }, ""},
       {"colour set", [](Screen& s) { s.setColor(14, 1); }, ""},
-      {"one cell", [](Screen& s) { s.setCell(12, 40, Cell{'x', 7}); }, "12:40-40"},
-      {"two cells of a row", [](Screen& s) {
+      {"one cell",
+       [](Screen& s) {
+         s.setCell(12, 40, Cell{'x', 7});
+       },
+       "12:40-40"},
+      {"two cells of a row",
+       [](Screen& s) {
          s.setCell(3, 70, Cell{'x', 7});
          s.setCell(3, 5, Cell{'y', 7});
-       }, "3:5-70"},
-      {"text across a row end", [](Screen& s) {
+       },
+       "3:5-70"},
+      {"text across a row end",
+       [](Screen& s) {
          s.moveCursor(4, 79);
          s.writeChars("abc");
-       }, "4:79-80 5:1-1"},
+       },
+       "4:79-80 5:1-1"},
       {"line end alone", [](Screen& s) { s.newLine(); }, ""},
-      {"tab", [](Screen& s) {
+      {"tab",
+       [](Screen& s) {
          s.moveCursor(6, 3);
          s.tabToColumn(8);
-       }, "6:3-7"},
-      {"scroll", [](Screen& s) {
+       },
+       "6:3-7"},
+      {"scroll",
+       [](Screen& s) {
          s.moveCursor(24, 1);
          s.newLine();
-       }, allRows(1, 24)},
-      {"row 25 does not scroll", [](Screen& s) {
+       },
+       allRows(1, 24)},
+      {"row 25 does not scroll",
+       [](Screen& s) {
          s.moveCursor(25, 80);
          s.writeChar('z');
-       }, "25:80-80"},
+       },
+       "25:80-80"},
       {"clear", [](Screen& s) { s.clearScreen(); }, allRows(1, 25)},
   };
   for (const Case& c : cases) {

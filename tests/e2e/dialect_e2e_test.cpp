@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../console/virtual_terminal.hpp"
 #include "../sheetfix/temp_folder.hpp"
 #include "tmux_harness.hpp"
 
@@ -28,6 +29,7 @@ struct Step {
 
 struct PseudoTerminalRun {
   std::string output;
+  std::vector<std::size_t> marks;  // the output's length where each step's keys went in
   int status = -1;
   bool completed = false;
 };
@@ -50,7 +52,7 @@ std::string withoutSequences(const std::string& bytes) {
 // Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
 PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
                                       const std::vector<std::pair<std::string, std::string>>& env,
-                                      const std::vector<Step>& steps) {
+                                      const std::vector<Step>& steps, bool settle = false) {
   PseudoTerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
@@ -89,9 +91,23 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
       run.output.append(buffer, static_cast<std::size_t>(n));
     }
   };
+  // With `settle`, each step waits for the program to go quiet (to wait for
+  // its keys) once its text is there, so the frame is whole.
+  auto quiet = [&] {
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 150) <= 0) return;
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return;
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
   bool ok = true;
   for (const Step& step : steps) {
     ok = ok && readUntil(step.waitFor);
+    if (ok && settle) quiet();
+    run.marks.push_back(run.output.size());
     if (ok &&
         write(master, step.keys.data(), step.keys.size()) != static_cast<ssize_t>(step.keys.size()))
       ok = false;
@@ -137,6 +153,69 @@ class DialectEndToEnd : public ::testing::Test {
   sheetfix::testing::TempFolder folder_;
 };
 
+// The screens as text (glyphs only, since the dialects differ in colours)
+// and the cursor, after each step, on a terminal that knows only what the
+// profile of that name lists.
+std::vector<std::string> screensShown(const PseudoTerminalRun& run, const char* term) {
+  console::Capabilities capabilities;
+  for (const auto& profile : console::test_support::namedProfiles()) {
+    if (std::string(profile.name) == term) capabilities = profile.capabilities;
+  }
+  console::test_support::VirtualTerminal terminal(25, 80, capabilities);
+  std::vector<std::string> screens;
+  std::size_t fed = 0;
+  std::vector<std::size_t> marks = run.marks;
+  marks.push_back(run.output.size());
+  for (std::size_t mark : marks) {
+    terminal.feed(run.output.substr(fed, mark - fed));
+    fed = mark;
+    std::string text;
+    for (int row = 1; row <= 25; ++row) {
+      std::string line;
+      for (int column = 1; column <= 80; ++column) line += terminal.at(row, column).glyph;
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+    screens.push_back(text + "cursor " + std::to_string(terminal.cursorRow()) + "," +
+                      std::to_string(terminal.cursorColumn()));
+  }
+  return screens;
+}
+
+// Each dialect, through its entry's own strings where it has them, shows
+// what xterm-256color shows at every step: the prompt, the sheet, an edit,
+// an error, the save.
+TEST_F(DialectEndToEnd, EveryDialectShowsTheScreensXtermShows) {
+  std::vector<std::string> reference;
+  for (const char* term : {"xterm-256color", "cons25", "vt52", "ansi", "vt100"}) {
+    SCOPED_TRACE(term);
+    std::filesystem::remove(std::filesystem::path(folder_.path()) / "HERO.vok");
+    std::filesystem::copy_file(std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok",
+                               std::filesystem::path(folder_.path()) / "HERO.vok");
+    const PseudoTerminalRun run =
+        runInPseudoTerminal(e2e::binPath("sheetfix"), folder_.path(), {{"TERM", term}},
+                            {{"(.vok assumed):", "HERO\r"},
+                             {"Simply hitting Enter", "str 12\r"},
+                             {"Simply hitting Enter", "bogus 1\r"},
+                             {"Illegal stat name", "\r"}},
+                            true);
+    ASSERT_TRUE(run.completed) << run.output;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> screens = screensShown(run, term);
+    if (reference.empty()) {
+      reference = screens;
+      ASSERT_EQ(reference.size(), 5u);
+      EXPECT_NE(reference[2].find("Str: 12"), std::string::npos) << reference[2];
+      EXPECT_NE(reference[3].find("Illegal stat name"), std::string::npos) << reference[3];
+      continue;
+    }
+    ASSERT_EQ(screens.size(), reference.size());
+    for (std::size_t step = 0; step < screens.size(); ++step) {
+      EXPECT_EQ(screens[step], reference[step]) << "step " << step;
+    }
+  }
+}
+
 TEST_F(DialectEndToEnd, DumbTerminalGetsPlainTextAndItsOwnLineEditing) {
   const PseudoTerminalRun run = edit({{"TERM", "dumb"}});
   ASSERT_TRUE(run.completed) << run.output;
@@ -153,9 +232,15 @@ TEST_F(DialectEndToEnd, EachDialectSendsOnlyItsOwnColours) {
     int highest;
   };
   const Case cases[] = {
-      {"xterm-256color", nullptr, 30, 97}, {"xterm", nullptr, 30, 47},
-      {"linux", nullptr, 30, 47},          {"no-such-terminal", nullptr, 30, 47},
-      {"xterm-256color", "1", 0, -1},      {"vt100", nullptr, 0, -1},
+      {"xterm-256color", nullptr, 30, 97},
+      {"xterm", nullptr, 30, 47},
+      {"linux", nullptr, 30, 47},
+      {"no-such-terminal", nullptr, 30, 47},
+      {"xterm-256color", "1", 0, -1},
+      {"vt100", nullptr, 0, -1},
+      {"cons25", nullptr, 30, 47},
+      {"ansi", nullptr, 30, 47},
+      {"vt52", nullptr, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.noColour != nullptr ? " NO_COLOR" : ""));
