@@ -95,8 +95,7 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
     }
   } else {
     try {
-      std::vector<std::uint8_t> bytes;
-      InputFile(std::string(documentName)).readToEnd(bytes);
+      const std::vector<std::uint8_t> bytes = readWholeFile(std::string(documentName));
       document.assign(bytes.begin(), bytes.end());
     } catch (const console::FatalError& error) {
       return failure(error, documentLabel);

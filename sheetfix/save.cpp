@@ -292,9 +292,10 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
   }
   std::optional<Rollback> rollback = readRollback(files, target);
   loaded.rolledBack = rollback.has_value();
-  if (rollback && mode == LoadMode::Edit) {
-    applyRollback(files, target, *rollback);
+  if (mode == LoadMode::Edit) {
+    if (rollback) applyRollback(files, target, *rollback);
     rollback.reset();
+    removeLeftovers(files, target);
   }
 
   Opened file(files);
@@ -341,6 +342,17 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
   loaded.name = name;
   loaded.stamp = status.stamp;
   return LoadResult::Loaded;
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& name, FileSystem& files) {
+  Opened file(files);
+  check(files.open(name, false, file.handle()), name);
+  Bytes bytes;
+  for (;;) {
+    const std::size_t before = bytes.size();
+    check(readOnto(files, file.get(), before, kChunk, bytes), name);
+    if (bytes.size() < before + kChunk) return bytes;
+  }
 }
 
 SaveResult saveCharacterFile(const LoadedCharacter& loaded, const BackupPolicy& backup,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/errors.hpp"
 #include "sheetfix/backup.hpp"
@@ -81,6 +82,11 @@ struct SaveResult {
                                     std::span<const std::uint8_t> layout,
                                     const BackupPolicy& backup = {},
                                     FileSystem& files = systemFileSystem());
+
+// The whole of a file that is not a character file (a document to apply),
+// read in chunks; failures throw console::FatalError naming it.
+std::vector<std::uint8_t> readWholeFile(const std::string& name,
+                                        FileSystem& files = systemFileSystem());
 
 // A hangup or termination signal came before a save's commit point: the
 // save was undone, and the run ends as the signal ends it.
