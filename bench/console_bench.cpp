@@ -1,8 +1,13 @@
-// Renderer costs: a full frame, a one-cell change, and how many colour
+// Renderer costs: a full frame, a one-cell change, a frame that changes
+// nothing, the two first ones against each other, and how many colour
 // changes a full frame sends.
+//
+// Target: a one-cell change costs at most 0.05 of a full frame (the screen
+// tells the renderer which rows changed, so it looks at those alone).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -103,6 +108,77 @@ void BM_OneCellChange(benchmark::State& state) {
   if (largest > 12) state.SkipWithError("a one-cell change cost more than 12 bytes");
 }
 BENCHMARK(BM_OneCellChange);
+
+// Nothing changed: the renderer finds that out from the screen's changed
+// rows and sends nothing.
+void BM_UnchangedFrame(benchmark::State& state) {
+  const Screen screen = variedScreen();
+  Renderer renderer;
+  std::string out = renderer.start();
+  renderer.render(screen, TerminalSize{}, out);
+  for (auto _ : state) {
+    out.clear();
+    renderer.render(screen, TerminalSize{}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (!out.empty()) state.SkipWithError("an unchanged screen sent bytes");
+}
+BENCHMARK(BM_UnchangedFrame);
+
+// A one-cell change and a full frame in alternating batches, so the ratio is
+// taken under the same conditions in the same run.
+void BM_OneCellAgainstFullFrame(benchmark::State& state) {
+  const Screen full = variedScreen();
+  Screen screen = variedScreen();
+  Renderer fullRenderer;
+  Renderer cellRenderer;
+  std::string out = fullRenderer.start();
+  fullRenderer.render(full, TerminalSize{}, out);
+  cellRenderer.render(screen, TerminalSize{}, out);
+  constexpr int kBatch = 16;
+  std::chrono::nanoseconds cells{0}, frames{0};
+  std::uint8_t code = 219;
+  bool cellFirst = true;
+  for (auto _ : state) {
+    auto oneCell = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int k = 0; k < kBatch; ++k) {
+        code = code == 219 ? 250 : 219;
+        screen.setCell(12, 40, Cell{code, 0x1e});
+        out.clear();
+        cellRenderer.render(screen, TerminalSize{}, out);
+        benchmark::DoNotOptimize(out.data());
+      }
+      cells += std::chrono::steady_clock::now() - t0;
+    };
+    auto fullFrames = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int k = 0; k < kBatch; ++k) {
+        fullRenderer.invalidate();
+        out.clear();
+        fullRenderer.render(full, TerminalSize{}, out);
+        benchmark::DoNotOptimize(out.data());
+      }
+      frames += std::chrono::steady_clock::now() - t0;
+    };
+    if (cellFirst) {
+      oneCell();
+      fullFrames();
+    } else {
+      fullFrames();
+      oneCell();
+    }
+    cellFirst = !cellFirst;
+  }
+  const double ratio = static_cast<double>(cells.count()) / static_cast<double>(frames.count());
+  state.counters["one_cell_ns"] =
+      static_cast<double>(cells.count()) / static_cast<double>(state.iterations() * kBatch);
+  state.counters["full_frame_ns"] =
+      static_cast<double>(frames.count()) / static_cast<double>(state.iterations() * kBatch);
+  state.counters["ratio"] = ratio;
+  if (ratio > 0.05) state.SkipWithError("a one-cell change cost more than 0.05 of a full frame");
+}
+BENCHMARK(BM_OneCellAgainstFullFrame);
 
 // A full frame changes colour only where the colour changes in drawing
 // order (a blank needs only its background, and the erased display one

@@ -27,6 +27,7 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
+#include "console/renderer.hpp"
 #include "pathtime/dungeon.hpp"
 #include "pathtime/main_flow.hpp"
 #include "pathtime/path_search.hpp"
@@ -37,10 +38,13 @@ namespace {
 using pathtime::DistanceMap;
 using pathtime::Dungeon;
 
-// The same flood, the writes thrown away.
-struct NoScreen {
-  void moveCursor(int row, int column) { benchmark::DoNotOptimize(row + column); }
-  void printChar(std::uint8_t code) { benchmark::DoNotOptimize(code); }
+// The same flood, the writes only counted: a plain sink, so the baseline
+// pays for nothing the screen writes do not (a DoNotOptimize on every write
+// made it slower than the screen itself).
+struct CountingSink {
+  void moveCursor(int, int) {}
+  void printChar(std::uint8_t) { ++writes; }
+  int writes = 0;
 };
 
 // One fixed dungeon; start 0 is the first start cell its generator draws
@@ -82,36 +86,41 @@ BENCHMARK(BM_PathSearchWithScreenWrites)->Arg(0)->Arg(1);
 
 void BM_PathSearchWithoutScreenWrites(benchmark::State& state) {
   Fixture& f = Shared(state);
-  NoScreen sink;
+  CountingSink sink;
   for (auto _ : state) Search(f, sink);
+  benchmark::DoNotOptimize(sink.writes);
 }
 BENCHMARK(BM_PathSearchWithoutScreenWrites)->Arg(0)->Arg(1);
-
-// Counts the cells a search labels.
-struct CountingSink {
-  void moveCursor(int, int) {}
-  void printChar(std::uint8_t) { ++writes; }
-  int writes = 0;
-};
 
 // Both kinds in alternating batches, so the ratio is taken under the same
 // conditions; the counters are ns per search and the percentage added.
 void BM_ScreenWriteOverhead(benchmark::State& state) {
   Fixture& f = Shared(state);
-  NoScreen sink;
+  CountingSink sink;
   constexpr int kBatch = 64;
   std::chrono::nanoseconds with{0}, without{0};
   std::int64_t searches = 0;
+  // Each kind goes first in every other round, so neither gains from the
+  // caches the other warmed.
+  bool withFirst = true;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kBatch; ++k) Search(f, f.console);
-    auto t1 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kBatch; ++k) Search(f, sink);
-    auto t2 = std::chrono::steady_clock::now();
-    with += t1 - t0;
-    without += t2 - t1;
+    auto batch = [&](bool writes) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int k = 0; k < kBatch; ++k) {
+        if (writes) {
+          Search(f, f.console);
+        } else {
+          Search(f, sink);
+        }
+      }
+      (writes ? with : without) += std::chrono::steady_clock::now() - t0;
+    };
+    batch(withFirst);
+    batch(!withFirst);
+    withFirst = !withFirst;
     searches += kBatch;
   }
+  benchmark::DoNotOptimize(sink.writes);
   const double withNs = static_cast<double>(with.count()) / static_cast<double>(searches);
   const double withoutNs = static_cast<double>(without.count()) / static_cast<double>(searches);
   state.counters["with_writes_ns"] = withNs;
@@ -123,6 +132,47 @@ void BM_ScreenWriteOverhead(benchmark::State& state) {
   state.counters["cells_labelled"] = counter.writes;
 }
 BENCHMARK(BM_ScreenWriteOverhead)->Arg(0)->Arg(1);
+
+// A real run's frames: the dungeon drawn and sent, then the 30 searches,
+// each followed by the frame that brings a terminal up to date (as a busy
+// frame would). The counters give the renderer's time and bytes per frame;
+// the benchmark's time is a whole run of 30 searches and 30 frames.
+void BM_ThirtySearchesAsFrames(benchmark::State& state) {
+  console::Console console{"PATHTIME",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::FrameRecorder>()};
+  auto dungeon = std::make_unique<Dungeon>();
+  console.seedRandom(123456);
+  pathtime::GenerateDungeon(*dungeon, console.random());
+  const console::Random afterDungeon = console.random();
+  console::Renderer renderer;
+  std::string frame = renderer.start();
+  std::chrono::nanoseconds rendering{0};
+  std::int64_t frames = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    console.clearScreen();
+    console.setColor(8);
+    pathtime::DrawDungeon(*dungeon, console);
+    console.random() = afterDungeon;
+    frame.clear();
+    renderer.render(console.screen(), console::TerminalSize{}, frame);
+    for (int search = 1; search <= pathtime::kSearches; ++search) {
+      pathtime::PathSearch(*dungeon, console);
+      frame.clear();
+      const auto t0 = std::chrono::steady_clock::now();
+      renderer.render(console.screen(), console::TerminalSize{}, frame);
+      rendering += std::chrono::steady_clock::now() - t0;
+      bytes += frame.size();
+      ++frames;
+      benchmark::DoNotOptimize(frame.data());
+    }
+  }
+  state.counters["render_ns_per_frame"] =
+      static_cast<double>(rendering.count()) / static_cast<double>(frames);
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_ThirtySearchesAsFrames)->Unit(benchmark::kMicrosecond);
 
 // The program's own run as --json makes it (a fixed seed, an in-memory
 // screen, each search alone on the monotonic clock), ten repetitions an

@@ -1,11 +1,12 @@
-// Frames of changed cells for an ANSI terminal, in the dialect its
-// capabilities allow.
+// Frames of changed cells for a terminal with cursor addressing, in the
+// dialect its capabilities allow.
 //
 // Escape sequences sent, and nothing else (each only where the
-// capabilities have it):
-//   ESC [ ? 7 l       auto-wrap off, so column 80 never wraps or scrolls (start)
-//   ESC [ ? 7 h       auto-wrap on again (finish)
-//   ESC [ ? 25 h      cursor shown (finish)
+// capabilities have it; where the entry spells one its own way, its own
+// string for it, as Capabilities holds them, and no ANSI form):
+//   the entry's rmam  auto-wrap off, so column 80 never wraps or scrolls (start)
+//   the entry's smam  auto-wrap on again (finish)
+//   ESC [ ? 25 h      cursor shown (finish), or the entry's cnorm without it
 //   ESC [ m           reset colours (a repaint without bce, finish)
 //   ESC [ r ; c H     move to row r, column c (a 1 is left out: ESC [ H,
 //                     ESC [ r H, ESC [ ; c H)
@@ -19,10 +20,13 @@
 //                     so a terminal that turns LF into CR LF agrees); one left
 //   ESC [ 2 J         erase the display: in the background just set where the
 //                     terminal has bce, else in its default colours before a
-//                     repaint that writes every cell
+//                     repaint that writes every cell (or the entry's clear,
+//                     which also takes the cursor home)
 //   ESC [ K           erase to the end of the row (bce): a row's trailing blanks
 //   ESC [ n X         erase n cells from the cursor (bce): blanks inside a row
 //   ESC [ p ; ... m   colours, parameters below
+//   the entry's ich1  one blank inserted, for the last cell of a terminal
+//                     that keeps auto-wrap on and scrolls when it is written
 // and the glyphs as UTF-8 (or ASCII stand-ins). Never REP (ESC [ n b):
 // terminals that claim it often lack it or repeat only ASCII.
 //
@@ -51,9 +55,17 @@
 // compared by its background alone and is written as a space in whatever
 // foreground is set.
 //
+// With the entry's own colour strings, each attribute is its own string: a
+// reset where bold or blink ends, then bold, blink, foreground, background.
+//
 // Cursor. After a glyph the terminal's cursor is one column right; after the
 // terminal's last column its column is taken as unknown (auto-wrap is off,
-// and terminals disagree on where the cursor stays).
+// and terminals disagree on where the cursor stays), and its row too where
+// auto-wrap stays on.
+//
+// Work. The screen says which columns of each row changed since this
+// renderer took its changes; only those cells are looked at, so a frame
+// that changes one cell costs about that cell.
 #include "renderer.hpp"
 
 #include <algorithm>

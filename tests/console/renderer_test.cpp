@@ -157,42 +157,71 @@ TEST(RendererTest, SgrMapsTextModeColoursByMeaning) {
 // Random frames, programs' clears, resizes and repaints over foreign output,
 // for every profile: the terminal, which knows only what its profile lists,
 // must show the screen exactly.
+void replay(const test_support::NamedProfile& profile) {
+  for (bool utf8 : {true, false}) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(std::string(profile.name) + " seed " + std::to_string(seed) +
+                   (utf8 ? " utf8" : " ascii"));
+      std::mt19937 random(seed);
+      Screen screen;
+      Renderer renderer(profile.capabilities, utf8);
+      TerminalSize size{};
+      VirtualTerminal terminal(size.rows, size.columns, profile.capabilities);
+      terminal.feed(renderer.start());
+      for (int frame = 0; frame < 40; ++frame) {
+        if (frame % 13 == 12) {
+          const TerminalSize sizes[] = {{kRows, kColumns}, {20, 60}, {30, 100}, {25, 79}};
+          size = sizes[random() % 4];
+          terminal.resize(size.rows, size.columns);
+          terminal.scribble();
+          renderer.invalidate();  // as on every SIGWINCH, the same size or not
+        } else if (frame % 11 == 10) {
+          terminal.scribble();
+          renderer.invalidate();
+        }
+        if (frame % 5 == 4) {
+          clearRandomly(screen, random);
+        } else if (frame % 9 == 8) {
+          screen.moveCursor(24, 1 + static_cast<int>(random() % 80));
+          screen.printLine("scrolled");
+        } else {
+          fillRandomly(screen, random, frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40),
+                       seed % 2 == 0);
+        }
+        renderAndCheck(renderer, terminal, screen, size, profile.capabilities, utf8);
+        if (::testing::Test::HasFailure()) return;
+      }
+      terminal.feed(renderer.finish());
+    }
+  }
+}
+
 TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
   for (const auto& profile : namedProfiles()) {
     if (!profile.capabilities.cursorAddressing) continue;  // text frames, below
-    for (bool utf8 : {true, false}) {
-      for (unsigned seed = 1; seed <= 8; ++seed) {
-        SCOPED_TRACE(std::string(profile.name) + " seed " + std::to_string(seed) +
-                     (utf8 ? " utf8" : " ascii"));
-        std::mt19937 random(seed);
-        Screen screen;
-        Renderer renderer(profile.capabilities, utf8);
-        TerminalSize size{};
-        VirtualTerminal terminal(size.rows, size.columns, profile.capabilities);
-        terminal.feed(renderer.start());
-        for (int frame = 0; frame < 40; ++frame) {
-          if (frame % 13 == 12) {
-            const TerminalSize sizes[] = {{kRows, kColumns}, {20, 60}, {30, 100}, {25, 79}};
-            size = sizes[random() % 4];
-            terminal.resize(size.rows, size.columns);
-            terminal.scribble();
-            renderer.invalidate();  // as on every SIGWINCH, the same size or not
-          } else if (frame % 11 == 10) {
-            terminal.scribble();
-            renderer.invalidate();
-          }
-          if (frame % 5 == 4) {
-            clearRandomly(screen, random);
-          } else {
-            fillRandomly(screen, random, frame % 7 == 0 ? 3000 : static_cast<int>(random() % 40),
-                         seed % 2 == 0);
-          }
-          renderAndCheck(renderer, terminal, screen, size, profile.capabilities, utf8);
-          if (::testing::Test::HasFailure()) return;
-        }
-      }
-    }
+    replay(profile);
+    if (::testing::Test::HasFailure()) return;
   }
+}
+
+// An entry whose colours are its own (text-mode setf and setb, a reset that
+// also picks font 10): each attribute sent alone, a reset wherever bold or
+// blink ends, never an SGR of the renderer's own making.
+TEST(RendererTest, ReplayWithTheEntrysOwnColoursShowsTheScreen) {
+  Capabilities own = namedProfiles()[1].capabilities;  // xterm, 8 colours
+  ASSERT_EQ(own.colours, 8);
+  own.partialResets = false;
+  for (int colour : {0, 4, 2, 6, 1, 5, 3, 7}) {
+    own.own.foreground.push_back("\x1b[3" + std::to_string(colour) + "m");
+    own.own.background.push_back("\x1b[4" + std::to_string(colour) + "m");
+  }
+  own.own.reset = "\x1b[0;10m";
+  own.own.bold = "\x1b[1m";
+  own.own.blink = "\x1b[5m";
+  replay({"own colours", own});
+  Capabilities noBce = own;
+  noBce.backColourErase = false;
+  replay({"own colours, no bce", noBce});
 }
 
 // The renderer looks only at the rows the screen says changed: every way a
