@@ -31,17 +31,13 @@ NumberReading readRadix(std::string_view text) {
     i = 1;
   }
   std::uint64_t value = 0;
-  bool tooLarge = false;
   for (; i < text.size(); ++i) {
     const int digit = hexDigit(text[i]);
     if (digit < 0 || static_cast<unsigned>(digit) >= base) break;
     value = value * base + static_cast<unsigned>(digit);
-    if (value > 0xFFFFFFFFu) {
-      tooLarge = true;
-      value = 0xFFFFFFFFu;  // keeps the product in range while the digits run on
-    }
+    // More digits cannot bring it back into 32 bits.
+    if (value > 0xFFFFFFFFu) return {0.0f, true};
   }
-  if (tooLarge) return {0.0f, true};
   if (value <= 0xFFFFu) {
     return {static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value))),
             false};
