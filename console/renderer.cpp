@@ -616,8 +616,11 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
     }
     if (from > 0 && column < from) {
       consider(prefix, left(from - column));
-      if (capabilities_.backspace && from - column < 4) {
-        consider(prefix, std::string(static_cast<std::size_t>(from - column), '\b'));
+      // Backspaces wherever they are shorter: past three only where there
+      // is no CUB.
+      const auto back = static_cast<std::size_t>(from - column);
+      if (capabilities_.backspace && prefix.size() + back < best.size()) {
+        consider(prefix, std::string(back, '\b'));
       }
     }
   };

@@ -10,6 +10,7 @@
 #include "console/capabilities.hpp"
 #include "console/cp437.hpp"
 #include "console/screen.hpp"
+#include "tests/support/shortest_bytes.hpp"
 #include "virtual_terminal.hpp"
 
 namespace console {
@@ -22,6 +23,25 @@ bool isBlank(std::uint8_t code) { return code == 0 || code == 32 || code == 255;
 
 std::string glyphFor(std::uint8_t code, bool utf8) {
   return utf8 ? std::string(cp437Utf8(code)) : std::string(1, cp437Ascii(code));
+}
+
+// Bytes with control characters spelled out, for failure messages.
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    if (byte == '\x1b') {
+      out += "\\e";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\b') {
+      out += "\\b";
+    } else {
+      out += byte;
+    }
+  }
+  return "\"" + out + "\"";
 }
 
 // The terminal shows the screen's top-left part that fits, as far as the
@@ -694,6 +714,139 @@ TEST(RendererTest, LastColumnLeavesTheCursorUnknown) {
   EXPECT_EQ(change, "\x1b[4;80HE\r\nS\x1b[10H");
   terminal.feed(change);
   expectShows(terminal, screen, TerminalSize{});
+}
+
+// Small changes, each in the fewest bytes the terminal allows. The shortest
+// is found by a search (tests/support/shortest_bytes.hpp) that tries every
+// sequence of the pieces the terminal has and knows nothing of how the
+// renderer chooses; the expected bytes are one such sequence, shown right
+// on the terminal.
+TEST(RendererTest, SmallChangesCostTheFewestBytesTheTerminalAllows) {
+  Capabilities noBold = namedProfiles()[1].capabilities;
+  noBold.bold = false;
+  Capabilities noRelative = namedProfiles()[4].capabilities;
+  noRelative.relativeMoves = noRelative.verticalMoves = false;
+  auto profile = [&noBold, &noRelative](const std::string& name) {
+    if (name == "8 colours without bold") return noBold;
+    if (name == "vt100 without relative moves") return noRelative;
+    for (const auto& named : namedProfiles())
+      if (name == named.name) return named.capabilities;
+    ADD_FAILURE() << "no profile " << name;
+    return Capabilities{};
+  };
+  auto text = [](int row, int column, const std::string& glyphs, std::uint8_t attribute = 0x07) {
+    return [=](Screen& screen) {
+      for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        screen.setCell(row, column + static_cast<int>(k),
+                       Cell{static_cast<std::uint8_t>(glyphs[k]), attribute});
+      }
+    };
+  };
+  auto cursor = [](int row, int column) {
+    return [=](Screen& screen) { screen.moveCursor(row, column); };
+  };
+  using Step = std::function<void(Screen&)>;
+  auto steps = [](std::vector<Step> list) {
+    return [list](Screen& screen) {
+      for (const Step& step : list) step(screen);
+    };
+  };
+  struct Case {
+    const char* what;
+    const char* profile;
+    Step before;  // drawn and shown first
+    Step change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"three to the left", "xterm-256color", steps({text(3, 1, "abcdefghij"), cursor(3, 11)}),
+       steps({text(3, 8, "X"), cursor(3, 9)}), "\b\b\bX"},
+      {"four to the left without relative moves", "vt100 without relative moves",
+       steps({text(3, 1, "abcdefghij"), cursor(3, 12)}), steps({text(3, 8, "X"), cursor(3, 9)}),
+       "\b\b\b\bX"},
+      {"a long way left", "xterm-256color", steps({text(3, 1, "abcdefghij"), cursor(3, 40)}),
+       steps({text(3, 8, "X"), cursor(3, 9)}), "\x1b[8GX"},
+      {"a long way left without column moves", "vt100",
+       steps({text(3, 1, "abcdefghij"), cursor(3, 40)}), steps({text(3, 8, "X"), cursor(3, 9)}),
+       "\r\x1b[7CX"},
+      {"two glyphs written over between", "xterm-256color",
+       steps({text(4, 10, "abcd"), cursor(4, 10)}), steps({text(4, 10, "X"), text(4, 13, "Y")}),
+       "XbcY\x1b[4D"},
+      {"blanks bridged by spaces", "xterm-256color", steps({text(6, 10, "x  xy"), cursor(6, 10)}),
+       steps({text(6, 10, "    "), cursor(6, 14)}), "    "},
+      {"blanks bridged by a cursor-forward", "xterm-256color",
+       steps({text(6, 10, "x     xy"), cursor(6, 10)}),
+       steps({text(6, 10, "       "), cursor(6, 17)}), " \x1b[5C "},
+      {"a line end erased", "xterm-256color", steps({text(8, 1, "hello world"), cursor(8, 12)}),
+       steps({text(8, 6, "      "), cursor(8, 6)}), "\x1b[6G\x1b[K"},
+      {"a line end written over without erasures", "tmux-256color",
+       steps({text(8, 1, "hello world"), cursor(8, 12)}),
+       steps({text(8, 6, "      "), cursor(8, 6)}), "\x1b[7G     \x1b[6G"},
+      {"a full clear in its colour", "xterm-256color", steps({text(1, 1, "Hello"), cursor(1, 6)}),
+       [](Screen& screen) {
+         screen.setColor(14, 1);
+         screen.clearScreen();
+         screen.printText("Hi");
+       },
+       "\x1b[93;44m\x1b[2J\rHi"},
+      {"a clear without colours", "vt100", steps({text(1, 1, "Hello"), cursor(1, 6)}),
+       [](Screen& screen) {
+         screen.clearScreen();
+         screen.printText("Hi");
+       },
+       "\rHi\x1b[K"},
+      {"bright on 8 colours is bold", "xterm", steps({text(2, 1, "ab"), cursor(2, 3)}),
+       steps({text(2, 3, "c", 0x0E), cursor(2, 4)}), "\x1b[1;33mc"},
+      {"bright on 8 colours without bold is plain", "8 colours without bold",
+       steps({text(2, 1, "ab"), cursor(2, 3)}), steps({text(2, 3, "c", 0x0E), cursor(2, 4)}),
+       "\x1b[33mc"},
+      {"bright and plain look alike without bold", "8 colours without bold",
+       steps({text(2, 1, "abc", 0x06), cursor(2, 4)}), text(2, 3, "c", 0x0E), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " on " + c.profile);
+    const Capabilities capabilities = profile(c.profile);
+    Screen screen;
+    c.before(screen);
+    Renderer renderer(capabilities);
+    VirtualTerminal terminal(kRows, kColumns, capabilities);
+    std::string out = renderer.start();
+    renderer.render(screen, TerminalSize{}, out);
+    terminal.feed(out);
+    expectShows(terminal, screen, TerminalSize{}, capabilities);
+
+    c.change(screen);
+    std::vector<::test_support::Look> wanted;
+    ::test_support::TerminalNow now{terminal.cursorRow(), terminal.cursorColumn(), {}, {}};
+    const VirtualTerminal::Shown pen = terminal.pen();
+    now.pen = {pen.foreground, pen.background, pen.bold, pen.blink};
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        wanted.push_back(::test_support::lookOf(screen.at(row, column), capabilities));
+        const VirtualTerminal::Shown& shown = terminal.at(row, column);
+        now.right.push_back(
+            ::test_support::shows(wanted.back(), shown.glyph,
+                                  {shown.foreground, shown.background, shown.bold, shown.blink}));
+      }
+    }
+    const ::test_support::ShortestBytes shortest =
+        ::test_support::ShortestByteSearch(capabilities, wanted)
+            .run(now, screen.cursorRow(), screen.cursorColumn());
+
+    std::string change;
+    renderer.render(screen, TerminalSize{}, change);
+    EXPECT_EQ(change.size(), shortest.bytes)
+        << "sent " << printable(change) << ", the search found " << printable(shortest.example)
+        << " (" << shortest.states << " states)";
+    EXPECT_EQ(change, c.expected) << printable(change);
+    EXPECT_EQ(c.expected.size(), shortest.bytes);
+
+    VirtualTerminal byHand = terminal;
+    byHand.feed(c.expected);
+    expectShows(byHand, screen, TerminalSize{}, capabilities);
+    terminal.feed(change);
+    expectShows(terminal, screen, TerminalSize{}, capabilities);
+  }
 }
 
 }  // namespace

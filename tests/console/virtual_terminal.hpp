@@ -124,6 +124,8 @@ class VirtualTerminal {
   const Shown& at(int row, int column) const {
     return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
   }
+  // The colours and attributes the next glyph gets.
+  Shown pen() const { return Shown{" ", foreground_, background_, bold_, blink_}; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   int sgrCount() const { return sgrCount_; }
