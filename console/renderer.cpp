@@ -616,11 +616,10 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
     }
     if (from > 0 && column < from) {
       consider(prefix, left(from - column));
-      // Backspaces wherever they are shorter: past three only where there
-      // is no CUB.
-      const auto back = static_cast<std::size_t>(from - column);
-      if (capabilities_.backspace && prefix.size() + back < best.size()) {
-        consider(prefix, std::string(back, '\b'));
+      // Backspaces wherever they are shorter, also past 3 where there is
+      // no CUB.
+      if (capabilities_.backspace) {
+        consider(prefix, std::string(static_cast<std::size_t>(from - column), '\b'));
       }
     }
   };
@@ -628,8 +627,9 @@ std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column)
   if (fromRow == row) {
     along("", fromColumn);
   } else if (fromRow > 0) {
-    if (row > fromRow && row - fromRow < 4 && capabilities_.lineFeed) {
-      // LF only from column 1, where LF and CR LF land alike.
+    // LF only from column 1, where LF and CR LF land alike; as many as are
+    // shorter, also past 3 where there is no CUD.
+    if (row > fromRow && capabilities_.lineFeed) {
       std::string down = fromColumn == 1 ? "" : "\r";
       down.append(static_cast<std::size_t>(row - fromRow), '\n');
       along(down, 1);
