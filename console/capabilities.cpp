@@ -44,8 +44,9 @@ class EntryReader {
   }
 
   // A capability of one value 1..count (the parameter is the value less
-  // `base`): nullopt where the entry lacks it; an empty table where every
-  // value agrees with `ansi`; else the entry's string for each value.
+  // `base`): nullopt where the entry lacks it or gives nothing for a value;
+  // an empty table where every value agrees with `ansi`; else the entry's
+  // string for each value.
   std::optional<std::vector<std::string>> table(const char* name, int count, int base,
                                                 const std::function<std::string(int)>& ansi) const {
     if (!has(name)) return std::nullopt;
@@ -53,6 +54,7 @@ class EntryReader {
     bool agrees = true;
     for (int value = 1; value <= count; ++value) {
       own.push_back(expanded(name, value - base));
+      if (own.back().empty()) return std::nullopt;
       agrees = agrees && own.back() == ansi(value);
     }
     if (agrees) own.clear();
@@ -122,18 +124,19 @@ Capabilities capabilitiesFromEntry(const TerminalEntry& entry, const ExpandCapab
   Capabilities found;
   OwnStrings& own = found.own;
 
-  if (read.has("cup")) {
-    bool agrees = true;
-    for (int row = 1; row <= kTableRows; ++row) {
-      for (int column = 1; column <= kTableColumns; ++column) {
-        own.cursorAddress.push_back(read.expanded("cup", row - 1, column - 1));
-        agrees = agrees && own.cursorAddress.back() ==
-                               "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-      }
-    }
-    if (agrees) own.cursorAddress.clear();
-  }
+  // Cursor addressing in any form; an entry that gives nothing for some
+  // cell has none that can be used.
   found.cursorAddressing = read.has("cup");
+  bool agrees = true;
+  for (int row = 1; row <= kTableRows && found.cursorAddressing; ++row) {
+    for (int column = 1; column <= kTableColumns && found.cursorAddressing; ++column) {
+      own.cursorAddress.push_back(read.expanded("cup", row - 1, column - 1));
+      found.cursorAddressing = !own.cursorAddress.back().empty();
+      agrees = agrees && own.cursorAddress.back() ==
+                             "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    }
+  }
+  if (agrees || !found.cursorAddressing) own.cursorAddress.clear();
 
   auto into = [](const std::optional<std::vector<std::string>>& table,
                  std::vector<std::string>& to) {
@@ -175,7 +178,7 @@ Capabilities capabilitiesFromEntry(const TerminalEntry& entry, const ExpandCapab
   found.colours = !(ansiColours || textModeColours) || colours < 8 ? 0 : colours < 16 ? 8 : 16;
   found.bold = read.has("bold");
   found.blink = read.has("blink");
-  bool agrees = ansiColours || found.colours == 0;
+  agrees = ansiColours || found.colours == 0;
   static constexpr int kTextMode[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to text mode
   for (int colour = 0; colour < found.colours; ++colour) {
     const int base = colour & 7;

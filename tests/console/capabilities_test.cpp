@@ -89,6 +89,12 @@ TEST(CapabilitiesTest, EntryStringsAreKeptWhereTheyDifferFromTheAnsiForm) {
              c.own.cursorAddress.push_back(std::string("\x1bY") + static_cast<char>(32 + row) +
                                            static_cast<char>(32 + column));
        }},
+      {"a column address that gives nothing past column 40",
+       [](TerminalEntry& e) { e.strings["hpa"] = "%?%p1%{40}%<%t\x1b[%i%p1%dG%;"; },
+       [](Capabilities& c) { c.columnAddress = false; }},
+      {"cursor addressing that gives nothing for the last rows",
+       [](TerminalEntry& e) { e.strings["cup"] = "%?%p1%{20}%<%t\x1b[%i%p1%d;%p2%dH%;"; },
+       [](Capabilities& c) { c.cursorAddressing = false; }},
       {"no row address", [](TerminalEntry& e) { e.strings.erase("vpa"); },
        [](Capabilities& c) { c.rowAddress = false; }},
       {"one-step moves only",
