@@ -164,8 +164,8 @@ class Temporary {
   Failure linkAs(const std::string& path) {
     if (Failure failed = files_.link(file_.get(), path)) return failed;
     close();
-    if (named_) files_.remove(path_);
-    named_ = false;
+    // Where its own name will not go, the destructor tries again.
+    if (named_) named_ = static_cast<bool>(files_.remove(path_));
     return {};
   }
   void discard() {
@@ -368,6 +368,11 @@ class Save {
   Save(FileSystem& files, const std::string& name, std::span<const std::uint8_t> layout,
        const BackupPolicy& policy)
       : files_(files), name_(name), layout_(layout), policy_(policy), old_(files) {}
+  ~Save() {
+    if (!stagedBackup_.empty()) files_.remove(stagedBackup_);
+  }
+  Save(const Save&) = delete;
+  Save& operator=(const Save&) = delete;
 
   SaveResult run(const FileStamp& loadedStamp) {
     if (Failure failed = files_.resolve(name_, target_)) {
@@ -403,11 +408,17 @@ class Save {
   }
 
   // A hangup or termination before the commit point: nothing of this save
-  // stays.
+  // stays. Past it, a backup that replaces an older one takes its name.
   void commitPoint() {
     if (const int signal = files_.pendingTermination(); signal != 0) {
       removeBackupMade();
       throw SaveAbandoned(signal);
+    }
+    if (!stagedBackup_.empty()) {
+      if (Failure failed = files_.rename(stagedBackup_, backupPath_)) fail(failed, backupPath_);
+      stagedBackup_.clear();
+      backupMade_ = true;
+      replacedOlderBackup_ = true;
     }
   }
 
@@ -450,18 +461,15 @@ class Save {
         backupPath_ = beside(folderOf(target_), *next);
         continue;
       }
-      // An older simple backup: replaced in one rename, so it stays whole
-      // until the new one is.
+      // An older simple backup: the new one waits under a temporary name
+      // and replaces it in one rename at the commit point, so the older
+      // stays whole until then, and stays if the save goes no further.
       const std::string staging = randomTemporaryName(target_);
       if (Failure staged = place(staging)) {
         if (staged.fault == Fault::Unsupported || staged.fault == Fault::Denied) return false;
         fail(staged, backupPath_);
       }
-      if (Failure renamed = files_.rename(staging, backupPath_)) {
-        files_.remove(staging);
-        fail(renamed, backupPath_);
-      }
-      backupMade_ = true;
+      stagedBackup_ = staging;
       return true;
     }
   }
@@ -488,8 +496,12 @@ class Save {
     }
   }
 
+  // The backup this save made goes; one that took an older one's place is
+  // the file as loaded and stays, as the older one is gone.
   void removeBackupMade() {
-    if (backupMade_) files_.remove(backupPath_);
+    if (!stagedBackup_.empty()) files_.remove(stagedBackup_);
+    stagedBackup_.clear();
+    if (backupMade_ && !replacedOlderBackup_) files_.remove(backupPath_);
     backupMade_ = false;
   }
 
@@ -529,7 +541,8 @@ class Save {
       }
       check(files_.open(target_, false, old_.handle()), name_);
       if (linked) {
-        removeBackupMade();
+        files_.remove(backupPath_);
+        backupMade_ = replacedOlderBackup_ = false;
         copyBackup();
       }
       return std::nullopt;
@@ -559,7 +572,7 @@ class Save {
   }
 
   void writeInPlace() {
-    if (!backupPath_.empty() && !backupMade_) copyBackup();
+    if (!backupPath_.empty() && !backupMade_ && stagedBackup_.empty()) copyBackup();
     Bytes overwritten;
     check(readOnto(files_, old_.get(), 0, layout_.size(), overwritten), name_);
     old_.close();
@@ -601,6 +614,8 @@ class Save {
   FileStatus status_;
   std::string backupPath_;  // empty: no backup
   bool backupMade_ = false;
+  std::string stagedBackup_;  // the backup under a temporary name until the commit point
+  bool replacedOlderBackup_ = false;
 };
 
 }  // namespace
