@@ -38,9 +38,16 @@ inline Bytes joined(Bytes first, const Bytes& second, std::size_t from = 0) {
 // the file has now, then the save.
 inline SaveOutcome saveFile(const std::string& path, std::span<const std::uint8_t> layout,
                             const BackupPolicy& backup = {}) {
-  FileStatus status;
-  if (systemFileSystem().status(path, true, status)) status = {};
-  return saveLayout(path, status.stamp, layout, backup).outcome;
+  const auto save = [&] {
+    FileStatus status;
+    if (systemFileSystem().status(path, true, status)) status = {};
+    return saveLayout(path, status.stamp, layout, backup).outcome;
+  };
+  // A killed save's leftover that was a second name of the file changes
+  // the file's status as it goes; the editor's load has removed it before
+  // the stamp is taken, and so does this second try.
+  const SaveOutcome first = save();
+  return first == SaveOutcome::ChangedSinceLoad ? save() : first;
 }
 
 // Lowers the file size limit for its lifetime.
