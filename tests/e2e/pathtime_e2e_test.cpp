@@ -216,6 +216,9 @@ TEST(PathtimeEndToEnd, JsonGoesToStandardOutputAlone) {
   ASSERT_FALSE(output.empty());
   EXPECT_TRUE(output.starts_with("{\n  \"seed\": 43200.5,\n  \"repetitions\": 2,\n")) << output;
   EXPECT_TRUE(output.ends_with("\"\n}\n")) << output;
+  // Text as it reads, for grep as much as for a JSON reader: no needless escapes.
+  EXPECT_NE(output.find("\n  \"time_line\": \"Time to do one path-search:"), std::string::npos);
+  EXPECT_NE(output.find("\n    \" \u2588\u2588\u2588"), std::string::npos);
   EXPECT_EQ(output.find('\f'), std::string::npos);
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   EXPECT_TRUE(workdir.entries().empty());
