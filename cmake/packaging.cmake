@@ -64,7 +64,11 @@ License: Expat
 License: Expat
  ${spt_license_text}
 ")
-install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${SPT_DOC_DIR})
+# debhelper installs the Debian source package's own copyright and changelog.
+option(SPT_INSTALL_DEBIAN_DOCS "Install the licence and changelog in Debian's form" ON)
+if(SPT_INSTALL_DEBIAN_DOCS)
+  install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${SPT_DOC_DIR})
+endif()
 
 # CHANGELOG.md in Debian's form, as a native package carries it.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
@@ -72,7 +76,7 @@ spt_debian_changelog(${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/packag
                      sheetfix-pathtime "${SPT_MAINTAINER}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md
                                                                 ${CMAKE_SOURCE_DIR}/LICENSE)
-if(SPT_GZIP)
+if(SPT_INSTALL_DEBIAN_DOCS AND SPT_GZIP)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
     COMMAND ${SPT_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/package/changelog
             > ${CMAKE_BINARY_DIR}/package/changelog.gz
@@ -81,9 +85,24 @@ if(SPT_GZIP)
     VERBATIM)
   add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${SPT_DOC_DIR})
-else()
+elseif(SPT_INSTALL_DEBIAN_DOCS)
   install(FILES ${CMAKE_BINARY_DIR}/package/changelog DESTINATION ${SPT_DOC_DIR})
 endif()
+# The source package (debian/) needs its copyright and changelog before
+# anything is built, so they are committed: the two files above, which a test
+# checks and the target debian-files writes.
+add_custom_target(debian-files
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package/copyright
+          ${CMAKE_BINARY_DIR}/package/changelog ${CMAKE_SOURCE_DIR}/debian/
+  COMMENT "Writing debian/copyright and debian/changelog from LICENSE and CHANGELOG.md"
+  VERBATIM)
+if(SPT_BUILD_TESTS)
+  add_test(NAME package.debian_files_match_LICENSE_and_CHANGELOG
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}
+                   -DVERSION=${PROJECT_VERSION} -DDATE=${SPT_RELEASE_DATE}
+                   -P ${CMAKE_SOURCE_DIR}/tests/package/check_debian_files.cmake)
+endif()
+
 # The sample characters, so an installed sheetfix has something to open.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${CMAKE_SOURCE_DIR}/examples/characters.txt
