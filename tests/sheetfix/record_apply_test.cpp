@@ -286,6 +286,7 @@ TEST(RecordApply, TimeTakesExactSinglesAndShortestDecimals) {
        "836212158203125E-45",
        0x00000001},
       {"-0.0", 0x80000000},
+      {"-0", 0x00000000},  // an integer to the parser, and integers have no -0
       {"0", 0x00000000},
       {"3.4028235e38", 0x7F7FFFFF},
       {"340282346638528859811704183484516925440", 0x7F7FFFFF},
