@@ -155,12 +155,18 @@ std::string kindName(const Node& node) {
 std::string jsonQuoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    auto code = static_cast<unsigned char>(c);
+    // U+0080..U+009F (C2 80..C2 9F) are controls too, which a terminal may act on.
+    const bool c1 = code == 0xC2 && k + 1 < text.size() &&
+                    static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[k + 1]) <= 0x9F;
+    if (c1) code = static_cast<unsigned char>(text[++k]);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (code < 0x20 || code == 0x7F) {
+    } else if (code < 0x20 || code == 0x7F || c1) {
       out += "\\u00";
       out += kHex[code >> 4];
       out += kHex[code & 15];
