@@ -202,6 +202,78 @@ TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
   EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
 }
 
+TEST_F(SaveWithBackup, NumberedBackupsNeverOverwriteOneAndCountOnWithoutLimit) {
+  struct Case {
+    const char* what;
+    std::string existing;                 // a numbered backup there before
+    std::vector<std::string> madeByTwo;  // what two saves add
+  };
+  const Case cases[] = {
+      {"past 64 bits", "HERO.vok.~999999999999999999~",
+       {"HERO.vok.~1000000000000000000~", "HERO.vok.~1000000000000000001~"}},
+      {"at the largest signed 64-bit number", "HERO.vok.~9223372036854775807~",
+       {"HERO.vok.~9223372036854775808~", "HERO.vok.~9223372036854775809~"}},
+      {"nines carry into a new digit", "HERO.vok.~99~", {"HERO.vok.~100~", "HERO.vok.~101~"}},
+  };
+  const Bytes older = pattern(50, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const std::string file = folder / "HERO.vok";
+    writeBytes(file, old_);
+    writeBytes(folder / c.existing, older);
+    EXPECT_EQ(saveFile(file, layout_, {BackupControl::Numbered, "~"}), SaveOutcome::Replaced);
+    const Bytes first = readBytes(file);
+    EXPECT_EQ(saveFile(file, layout_, {BackupControl::Numbered, "~"}), SaveOutcome::Replaced);
+    std::vector<std::string> expected = c.madeByTwo;
+    expected.push_back("HERO.vok");
+    expected.push_back(c.existing);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(folder.path()), expected);
+    EXPECT_EQ(readBytes(folder / c.existing), older);
+    EXPECT_EQ(readBytes(folder / c.madeByTwo[0]), old_);
+    EXPECT_EQ(readBytes(folder / c.madeByTwo[1]), first);
+  }
+}
+
+TEST_F(SaveWithBackup, FolderThatCannotBeListedStillGetsTheNextNumber) {
+  // Write and search rights without read: the numbers cannot be seen, so
+  // they are found by trying; the backup there stays.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a saver who is not the folder's owner";
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+  const std::string dir = path("wx");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const Bytes older = pattern(50, 7);
+  writeBytes(dir + "/HERO.vok", old_);
+  ASSERT_EQ(::chmod((dir + "/HERO.vok").c_str(), 0666), 0);
+  writeBytes(dir + "/HERO.vok.~1~", older);
+  ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
+  const std::string file = dir + "/HERO.vok";
+  const int status = runUnprivileged(
+      [&] { return static_cast<int>(saveFile(file, layout_, {BackupControl::Numbered, "~"})); });
+  ASSERT_NE(status, testing::kStillPrivileged);
+  EXPECT_EQ(status, static_cast<int>(SaveOutcome::InPlace));
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(readBytes(dir + "/HERO.vok.~1~"), older);
+  EXPECT_EQ(readBytes(dir + "/HERO.vok.~2~"), old_);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"HERO.vok", "HERO.vok.~1~", "HERO.vok.~2~"}));
+}
+
+TEST_F(SaveWithBackup, BackupNameThatIsTheLinkNamedIsRefusedBeforeAnythingIsTouched) {
+  // HERO.vok leads to HERO.vo; its backup with the suffix "k" would be
+  // HERO.vok, the link itself.
+  writeBytes(path("HERO.vo"), old_);
+  ASSERT_EQ(::symlink("HERO.vo", path("HERO.vok").c_str()), 0);
+  EXPECT_EQ(test_support::fatalNumber(
+                [&] { saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "k"}); }),
+            console::kBadFileName);
+  struct stat link {};
+  ASSERT_EQ(::lstat(path("HERO.vok").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(readBytes(path("HERO.vo")), old_);
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"HERO.vo", "HERO.vok"}));
+}
+
 TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
   struct Case {
     const char* what;

@@ -9,9 +9,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "console/errors.hpp"
+#include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/fatal.hpp"
@@ -101,6 +104,81 @@ TEST_F(SaveFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
   }
   EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"link.vok", "link2.vok", "real"}));
   EXPECT_EQ(entries(path("real")), std::vector<std::string>{"HERO.vok"});
+}
+
+// Everything a file has beside its bytes, as the system reports it: mode,
+// owner, group, and every extended attribute with its value (the ACL is
+// system.posix_acl_access).
+std::string metadataOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  std::string text = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_uid) + ":" +
+                     std::to_string(st.st_gid);
+  std::string names(4096, '\0');
+  const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+  std::vector<std::string> sorted;
+  for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+    const std::string name = names.c_str() + at;
+    std::string value(4096, '\0');
+    const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    sorted.push_back(name + "=" + value);
+    at += name.size() + 1;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& entry : sorted) text += " " + entry;
+  return text;
+}
+
+bool haveAclTools() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
+
+TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
+  // Dropping the ACL would widen the group to the mask's rights; dropping
+  // the owner would hand the file to whoever saved it.
+  if (!haveAclTools()) GTEST_SKIP() << "needs setfacl (the acl package)";
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+  struct Case {
+    const char* what;
+    const char* setUp;  // run with the file's name after it
+    bool unprivilegedSaver;
+    bool hardLinked;
+    SaveOutcome outcome;
+  };
+  const Case cases[] = {
+      {"an ACL and a user attribute", "chmod 640 F && setfacl -m u:nobody:rw F && setfattr -n user.c -v x F",
+       false, false, SaveOutcome::Replaced},
+      {"another user's file saved by root", "chown 1234:2345 F && chmod 4750 F", false, false,
+       SaveOutcome::Replaced},
+      {"a group-writable file saved by a member who does not own it",
+       "chown 0:65534 F && chmod 664 F && setfacl -m u:daemon:r F && setfattr -n user.c -v y F",
+       true, false, SaveOutcome::InPlace},
+      {"a hard-linked file with an ACL", "chmod 640 F && setfacl -m u:nobody:rw F", false, true,
+       SaveOutcome::InPlace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivilegedSaver && ::geteuid() != 0) continue;
+    const std::string file = path("F");
+    writeBytes(file, pattern(9000, 3));
+    if (c.hardLinked) {
+      ASSERT_EQ(::link(file.c_str(), path("G").c_str()), 0);
+    }
+    const std::string command = "cd '" + folder_.path() + "' && " + c.setUp;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string before = metadataOf(file);
+    const BackupPolicy copied = c.hardLinked ? BackupPolicy{BackupControl::Simple, "~"}
+                                             : BackupPolicy{};
+    const auto save = [&] { return static_cast<int>(saveFile(file, pattern(7000, 5), copied)); };
+    EXPECT_EQ(c.unprivilegedSaver ? runUnprivileged(save) : save(),
+              static_cast<int>(c.outcome));
+    EXPECT_EQ(metadataOf(file), before);
+    EXPECT_EQ(readBytes(file), joined(pattern(7000, 5), pattern(9000, 3), 7000));
+    // The copy a hard-linked file's backup is keeps the same.
+    if (c.hardLinked) {
+      EXPECT_EQ(metadataOf(path("F~")), before);
+    }
+    for (const std::string& name : entries(folder_.path())) ::unlink(path(name).c_str());
+  }
 }
 
 TEST_F(SaveFile, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
@@ -289,6 +367,64 @@ TEST_F(SaveFile, KillAtAnyMomentLeavesOldOrNewAndTheNextSaveClearsAnyLeftover) {
   }
   ::testing::Test::RecordProperty("leftovers_right_after_kill", leftovers);
   std::cout << "leftovers right after a kill: " << leftovers << " of 200\n";
+}
+
+TEST_F(SaveFile, KilledInPlaceWriteIsUndoneByTheNextLoad) {
+  // A hard-linked file is written in place. A child saves two records by
+  // turns and is killed at a random moment, 200 times; the next load finds
+  // the file whole, or puts it back from the rollback copy.
+  const auto character = [](const std::string& name, char fill) {
+    fixture::Character c;
+    c.name = name;
+    c.trailerText = std::string(30000, fill);
+    c.seed = 3;
+    return fixture::build(c).bytes;
+  };
+  Bytes first = character("First", 'a');
+  first.resize(first.size() + 200000, 0x11);  // a tail the save keeps
+  const Bytes secondLayout = character("Second one", 'b');
+  const Bytes firstLayout(first.begin(),
+                          first.begin() + static_cast<std::ptrdiff_t>(secondLayout.size()));
+  const Bytes secondWhole = joined(secondLayout, first, secondLayout.size());
+  const std::string file = path("HERO.vok");
+  writeBytes(file, first);
+  ASSERT_EQ(::link(file.c_str(), path("COPY.vok").c_str()), 0);
+  std::mt19937 random(56);
+  std::uniform_int_distribution<int> delay(0, 6000);
+  int rolledBack = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int k = 0;; ++k) {
+        const SaveOutcome outcome = saveFile(file, k % 2 == 0 ? secondLayout : firstLayout);
+        if (outcome != SaveOutcome::InPlace) ::_exit(10 + static_cast<int>(outcome));
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed: " << status;
+    LoadedCharacter loaded;
+    ASSERT_EQ(loadCharacterFile(file, loaded), LoadResult::Loaded);
+    if (loaded.rolledBack) ++rolledBack;
+    const Bytes now = readBytes(file);
+    ASSERT_TRUE(now == first || now == secondWhole);
+    ASSERT_EQ(entries(folder_.path()), (std::vector<std::string>{"COPY.vok", "HERO.vok"}));
+  }
+  ::testing::Test::RecordProperty("rolled_back", rolledBack);
+  std::cout << "in-place kills undone from the rollback copy: " << rolledBack << " of 200\n";
+}
+
+TEST_F(SaveFile, ALeftoverThatIsASecondNameOfTheFileGoesBeforeTheLinkCountDecides) {
+  // A killed save's staged backup is another link of the file; were it
+  // counted, the file would be written in place though it can be replaced.
+  writeBytes(path("HERO.vok"), pattern(500, 3));
+  ASSERT_EQ(::link(path("HERO.vok").c_str(), path(".HERO.vok.saving-Ab12Cd").c_str()), 0);
+  EXPECT_EQ(saveFile(path("HERO.vok"), pattern(400, 5)), SaveOutcome::Replaced);
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 TEST_F(SaveFile, LeftoverOfAKilledSaveGoesAndALiveSavesTemporaryStays) {

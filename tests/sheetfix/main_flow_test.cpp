@@ -253,6 +253,32 @@ TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
   }
 }
 
+TEST_F(EditorRun, AnInterruptedSaveIsUndoneFirstAndSaidOnStandardError) {
+  // What a save killed in the middle of an in-place write leaves: the
+  // file's first bytes overwritten, the rollback copy of them beside it
+  // (a mark, the old size and the count as 8-byte little-endian numbers,
+  // then the bytes).
+  const Bytes original = fixture::build(hero()).bytes;
+  Bytes torn = original;
+  std::fill(torn.begin(), torn.begin() + 3000, std::uint8_t{0xEE});
+  torn.resize(torn.size() + 100, 0xEE);  // grown past the old end
+  writeBytes(path("HERO.vok"), torn);
+  Bytes rollback = {'S', 'F', 'X', 'U', 'N', 'D', 'O', '1'};
+  for (const std::uint64_t number : {std::uint64_t{original.size()}, std::uint64_t{3000}}) {
+    for (int k = 0; k < 8; ++k) rollback.push_back(static_cast<std::uint8_t>(number >> (8 * k)));
+  }
+  rollback.insert(rollback.end(), original.begin(), original.begin() + 3000);
+  writeBytes(path(".HERO.vok.rollback"), rollback);
+
+  EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
+  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
+  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(console_->closingNotes(),
+            std::vector<std::string>{path("HERO.vok") +
+                                     ": an interrupted save was undone; the file is as it was "
+                                     "before it"});
+}
+
 TEST_F(EditorRun, EditsAreSavedWithTheFixedChanges) {
   Character before = hero();
   before.version = 91094;
