@@ -263,6 +263,39 @@ TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {
   }
 }
 
+TEST_F(HangupTest, HangupDuringALongSaveUndoesItOrFindsItDone) {
+  // A tail of 200 MB makes the save long. The hangup 50 ms after the last
+  // Enter lands before the save's commit point: the save is undone and the
+  // run ends as a hangup (129, "nothing saved"). Were it past that point,
+  // the file would be saved and the run would end with 0.
+  {
+    std::ofstream grow(folder_ / "HERO.vok", std::ios::binary | std::ios::app);
+    const std::string block(1 << 20, 'T');
+    for (int k = 0; k < 200; ++k) grow << block;
+  }
+  const fixture::Bytes before = readBytes(folder_ / "HERO.vok");
+  auto session = start({}, nullptr);
+  const std::optional<int> pid = session->jobPid();
+  ASSERT_TRUE(pid.has_value());
+  session->type("HERO\r");
+  ASSERT_TRUE(session->waitForOutput("Simply hitting Enter will end")) << session->output();
+  session->type("dex 25\r");
+  session->settle(300);
+  session->type("\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(::kill(*pid, SIGHUP), 0);
+  const std::optional<int> status = session->waitForStatus(60000);
+  ASSERT_TRUE(status.has_value());
+  const fixture::Bytes after = readBytes(folder_ / "HERO.vok");
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  if (*status == 129) {
+    EXPECT_TRUE(after == before) << "ended as 'nothing saved' with the file saved";
+  } else {
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(after, before);
+  }
+}
+
 TEST_F(HangupTest, ClosedAtTheNamePromptCreatesAndDeletesNothing) {
   auto session = start();
   session->type("HER");

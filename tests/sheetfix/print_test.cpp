@@ -398,6 +398,8 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
   testing::writeBytes(folder / "NEG.vok", negativeName);
   ::mkdir((folder / "DIR.vok").c_str(), 0755);
   ::mkfifo((folder / "PIPE.vok").c_str(), 0644);
+  ASSERT_EQ(::symlink("/dev/zero", (folder / "ZERO.vok").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/urandom", (folder / "RANDOM.vok").c_str()), 0);
 
   const Printed ok = print(folder / "HERO");
   EXPECT_EQ(ok.status, 0);
@@ -419,6 +421,10 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
       {"NEG", 2, "Illegal function call"},
       {"DIR", 2, "Is a directory"},
       {"PIPE", 2, "Illegal seek"},  // at once, with no writer to wait for
+      // The version comes from the first 4 bytes, before anything else is
+      // read: an endless device ends at once.
+      {"ZERO", 1, "Incorrect version"},
+      {"RANDOM", 1, "Incorrect version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,7 +436,7 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
   // Nothing created, nothing deleted: the empty file stays, no NOPE.vok.
   EXPECT_EQ(testing::entries(folder.path()),
             (std::vector<std::string>{"DIR.vok", "EMPTY.vok", "HERO.vok", "NEG.vok", "OLD.vok",
-                                      "PIPE.vok", "THREE.vok"}));
+                                      "PIPE.vok", "RANDOM.vok", "THREE.vok", "ZERO.vok"}));
   EXPECT_EQ(testing::readBytes(folder / "HERO.vok"), hero);
 }
 
