@@ -1,12 +1,51 @@
-# The Windows package (cpack -G ZIP in build-windows): both programs, the
-# README, the licence and the sample characters, in one folder
+# The Windows package (cpack in build-windows): both programs, the documents
+# as Windows text files and the sample characters, in one folder
 # sheetfix-pathtime-<version>-win64. The programs are linked statically, so
 # they need nothing beside them.
 
 install(TARGETS sheetfix pathtime RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-file(GLOB SPT_SAMPLES ${CMAKE_SOURCE_DIR}/examples/*.vok)
-install(FILES ${SPT_SAMPLES} ${CMAKE_SOURCE_DIR}/examples/characters.txt DESTINATION examples)
+
+# The documents with CRLF line ends and a name Windows opens: the README,
+# the licence, the changelog, the file layout --print follows, and the
+# manual pages rendered as text (by groff, from groff-base).
+find_program(SPT_GROFF groff)
+if(NOT SPT_GROFF)
+  message(WARNING "groff not found (Debian package groff-base): the ZIP lacks the manual pages")
+endif()
+set(spt_documents "")
+set(spt_text_dir ${CMAKE_BINARY_DIR}/windows-text)
+foreach(pair README.md:README.txt LICENSE:LICENSE.txt CHANGELOG.md:CHANGELOG.txt
+             docs/character-file.md:character-file.txt examples/characters.txt:characters.txt
+             man:sheetfix.txt man:pathtime.txt)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  if(source STREQUAL "man")
+    if(NOT SPT_GROFF)
+      continue()
+    endif()
+    string(REPLACE ".txt" ".1" page "${name}")
+    configure_file(${CMAKE_SOURCE_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+    set(input ${CMAKE_BINARY_DIR}/man/${page})
+    set(groff -DGROFF=${SPT_GROFF})
+  else()
+    set(input ${CMAKE_SOURCE_DIR}/${source})
+    set(groff "")
+  endif()
+  add_custom_command(OUTPUT ${spt_text_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${spt_text_dir}/${name} ${groff}
+            -P ${CMAKE_SOURCE_DIR}/cmake/windows_text.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/windows_text.cmake
+    COMMENT "Writing ${name} for Windows"
+    VERBATIM)
+  list(APPEND spt_documents ${spt_text_dir}/${name})
+endforeach()
+add_custom_target(windows-documents ALL DEPENDS ${spt_documents})
+list(REMOVE_ITEM spt_documents ${spt_text_dir}/characters.txt)
+install(FILES ${spt_documents} DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
+              ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${spt_text_dir}/characters.txt
+        DESTINATION examples)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME sheetfix-pathtime)
@@ -15,6 +54,22 @@ set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_VENDOR "sheetfix-pathtime developers")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# The same bytes from every build: folders with fixed permissions (not the
+# builder's umask), and every entry dated by SOURCE_DATE_EPOCH, else by the
+# newest entry of debian/changelog, in UTC.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
+spt_changelog_epoch(spt_epoch ${CMAKE_SOURCE_DIR}/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake CONTENT
+"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${spt_epoch})
+endif()
+# A ZIP entry's time is local time: the same for every builder in UTC.
+set(ENV{TZ} UTC)
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)
 
 # The package test: build the ZIP, unpack it and run both programs from it.
@@ -23,4 +78,9 @@ if(SPT_BUILD_TESTS AND CMAKE_CPACK_COMMAND)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/check_zip.sh ${CMAKE_BINARY_DIR}
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION})
   set_tests_properties(windows.zip_unpacks_and_runs PROPERTIES LABELS package TIMEOUT 300)
+endif()
+if(SPT_BUILD_TESTS)
+  add_test(NAME windows.changelog_epoch
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
+                   -P ${CMAKE_SOURCE_DIR}/tests/package/changelog_epoch_test.cmake)
 endif()

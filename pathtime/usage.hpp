@@ -3,6 +3,27 @@
 
 #include <string_view>
 
+// The examples in the syntax of the shell at hand: on Windows that of
+// Command Prompt and PowerShell, which have neither jq nor tail, and the
+// manual page comes as pathtime.txt beside the program.
+#ifdef _WIN32
+#define SPT_PATHTIME_EXAMPLES                                                     \
+  "  pathtime.exe --stats\n"                                                      \
+  "  pathtime.exe --json --repeat=1000 > times.json\n"                            \
+  "  pathtime.exe --json > run.json   its \"seed\" is this run's, say 45296.27\n" \
+  "  pathtime.exe --seed=45296.27     that run's dungeon and searches again\n"    \
+  "  pathtime.exe > screen.txt        the final screen as text\n"
+#define SPT_PATHTIME_MANUAL "pathtime.txt"
+#else
+#define SPT_PATHTIME_EXAMPLES                                                   \
+  "  pathtime --stats\n"                                                        \
+  "  pathtime --json --repeat=1000 | jq .stats\n"                               \
+  "  pathtime --json | jq .seed        the seed of this run, say 45296.27\n"    \
+  "  pathtime --seed=45296.27          that run's dungeon and searches again\n" \
+  "  pathtime | tail -n 2              the final screen's last lines as text\n"
+#define SPT_PATHTIME_MANUAL "pathtime(1)"
+#endif
+
 namespace pathtime {
 
 inline constexpr std::string_view kUsage =
@@ -31,15 +52,10 @@ inline constexpr std::string_view kUsage =
     "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
     "keys and touches no files.\n"
     "\n"
-    "Examples:\n"
-    "  pathtime --stats\n"
-    "  pathtime --json --repeat=1000 | jq .stats\n"
-    "  pathtime --json | jq .seed        the seed of this run, say 45296.27\n"
-    "  pathtime --seed=45296.27          that run's dungeon and searches again\n"
-    "  pathtime | tail -n 2              the final screen's last lines as text\n"
+    "Examples:\n" SPT_PATHTIME_EXAMPLES
     "\n"
     "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
     "130 Ctrl+C.\n"
-    "See pathtime(1).\n";
+    "See " SPT_PATHTIME_MANUAL ".\n";
 
 }  // namespace pathtime

@@ -3,6 +3,35 @@
 
 #include <string_view>
 
+// The examples in the syntax of the shell at hand: on Windows that of
+// Command Prompt and PowerShell, which have neither printf, jq nor <(...),
+// and the manual page comes as sheetfix.txt beside the program.
+#ifdef _WIN32
+#define SPT_SHEETFIX_EXAMPLES                                                        \
+  "  sheetfix.exe HERO              edit HERO.vok\n"                                 \
+  "  sheetfix.exe -b HERO.vok       the same, keeping HERO.vok~ (or HERO.vok.~N~)\n" \
+  "  sheetfix.exe --print HERO > HERO.json\n"                                        \
+  "  sheetfix.exe --apply HERO.json HERO\n"                                          \
+  "                                 set the fields HERO.json names, as edited\n"     \
+  "  type keys.txt | sheetfix.exe HERO\n"                                            \
+  "                                 with standard input not a terminal, lines\n"     \
+  "                                 are read from it (keys.txt: 'dex 25' and\n"      \
+  "                                 an empty line)\n"
+#define SPT_SHEETFIX_MANUAL "sheetfix.txt"
+#else
+#define SPT_SHEETFIX_EXAMPLES                                                        \
+  "  sheetfix HERO                  edit HERO.vok\n"                                 \
+  "  sheetfix -b HERO.vok           the same, keeping HERO.vok~ (or HERO.vok.~N~)\n" \
+  "  sheetfix --print HERO | jq .Str\n"                                              \
+  "  diff <(sheetfix --print A) <(sheetfix --print B)\n"                             \
+  "  sheetfix --print VETERAN | jq '.list1Values[0][3] = 99' |\n"                    \
+  "    sheetfix --apply - VETERAN   change any field through its JSON view\n"        \
+  "  printf 'dex 25\\n\\n' | sheetfix HERO\n"                                        \
+  "                                 with standard input not a terminal, lines\n"     \
+  "                                 are read from it\n"
+#define SPT_SHEETFIX_MANUAL "sheetfix(1)"
+#endif
+
 namespace sheetfix {
 
 inline constexpr std::string_view kUsage =
@@ -36,20 +65,11 @@ inline constexpr std::string_view kUsage =
     "  NAME STR DEX CON RR MR INT HITS HITM EXPE PMUT MMUT TIME\n"
     "Numbers: 12.5  -3  2e1  '1 2' (=12)  &h1F  &o17  &17 (octal)\n"
     "\n"
-    "Examples:\n"
-    "  sheetfix HERO                  edit HERO.vok\n"
-    "  sheetfix -b HERO.vok           the same, keeping HERO.vok~ (or HERO.vok.~N~)\n"
-    "  sheetfix --print HERO | jq .Str\n"
-    "  diff <(sheetfix --print A) <(sheetfix --print B)\n"
-    "  sheetfix --print VETERAN | jq '.list1Values[0][3] = 99' |\n"
-    "    sheetfix --apply - VETERAN   change any field through its JSON view\n"
-    "  printf 'dex 25\\n\\n' | sheetfix HERO\n"
-    "                                 with standard input not a terminal, lines\n"
-    "                                 are read from it\n"
+    "Examples:\n" SPT_SHEETFIX_EXAMPLES
     "\n"
     "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\" or\n"
     "a refused --apply document, 2 fatal error or bad argument, 129 terminal gone\n"
     "(nothing saved), 130 Ctrl+C.\n"
-    "See sheetfix(1).\n";
+    "See " SPT_SHEETFIX_MANUAL ".\n";
 
 }  // namespace sheetfix
