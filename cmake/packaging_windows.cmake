@@ -1,13 +1,14 @@
-# The Windows package (cpack in build-windows): both programs, the documents
-# as Windows text files and the sample characters, in one folder
-# sheetfix-pathtime-<version>-win64. The programs are linked statically, so
-# they need nothing beside them.
+# The Windows package (`cmake --build build-windows --target zip`): both
+# programs, the documents as Windows text files and the sample characters,
+# in one folder sheetfix-pathtime-<version>-win64. The programs are linked
+# statically, so they need nothing beside them.
 
 install(TARGETS sheetfix pathtime RUNTIME DESTINATION .)
 
 # The documents with CRLF line ends and a name Windows opens: the README,
-# the licence, the changelog, the file layout --print follows, and the
-# manual pages rendered as text (by groff, from groff-base).
+# the licence, the changelog, the file layout --print follows, the document
+# pathtime --json writes, and the manual pages rendered as text (by groff,
+# from groff-base).
 find_program(SPT_GROFF groff)
 if(NOT SPT_GROFF)
   message(WARNING "groff not found (Debian package groff-base): the ZIP lacks the manual pages")
@@ -15,7 +16,8 @@ endif()
 set(spt_documents "")
 set(spt_text_dir ${CMAKE_BINARY_DIR}/windows-text)
 foreach(pair README.md:README.txt LICENSE:LICENSE.txt CHANGELOG.md:CHANGELOG.txt
-             docs/character-file.md:character-file.txt examples/characters.txt:characters.txt
+             docs/character-file.md:character-file.txt docs/pathtime-json.md:pathtime-json.txt
+             examples/characters.txt:characters.txt
              man:sheetfix.txt man:pathtime.txt)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 source)
@@ -47,36 +49,31 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/exam
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${spt_text_dir}/characters.txt
         DESTINATION examples)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME sheetfix-pathtime)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_SYSTEM_NAME win64)
-set(CPACK_PACKAGE_VENDOR "sheetfix-pathtime developers")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
-# The same bytes from every build: folders with fixed permissions (not the
-# builder's umask), and every entry dated by SOURCE_DATE_EPOCH, else by the
-# newest entry of debian/changelog, in UTC.
+# The same bytes from every build: the entries in name order, each dated
+# SOURCE_DATE_EPOCH, else the newest entry of debian/changelog, with the
+# permissions install gives (folders too, not the builder's umask) and no
+# owner or other extra field. CPack's ZIP cannot sort its entries, so
+# Info-ZIP's zip makes it.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
 spt_changelog_epoch(spt_epoch ${CMAKE_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake CONTENT
-"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} ${spt_epoch})
-endif()
-# A ZIP entry's time is local time: the same for every builder in UTC.
-set(ENV{TZ} UTC)
-")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
-include(CPack)
+find_program(SPT_ZIP zip)
+set(SPT_ZIP_NAME sheetfix-pathtime-${PROJECT_VERSION}-win64)
+add_custom_target(zip
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DNAME=${SPT_ZIP_NAME}
+          -DOUTPUT=${CMAKE_BINARY_DIR}/${SPT_ZIP_NAME}.zip -DEPOCH=${spt_epoch} -DZIP=${SPT_ZIP}
+          -P ${CMAKE_SOURCE_DIR}/cmake/windows_zip.cmake
+  COMMENT "Making ${SPT_ZIP_NAME}.zip"
+  VERBATIM)
+add_dependencies(zip sheetfix pathtime windows-documents)
 
 # The package test: build the ZIP, unpack it and run both programs from it.
-if(SPT_BUILD_TESTS AND CMAKE_CPACK_COMMAND)
+if(SPT_BUILD_TESTS)
   add_test(NAME windows.zip_unpacks_and_runs
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/check_zip.sh ${CMAKE_BINARY_DIR}
-                   ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION})
+                   ${SPT_ZIP_NAME})
   set_tests_properties(windows.zip_unpacks_and_runs PROPERTIES LABELS package TIMEOUT 300)
 endif()
 if(SPT_BUILD_TESTS)

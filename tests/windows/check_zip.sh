@@ -5,16 +5,14 @@
 # in Command Prompt.
 set -euo pipefail
 build=$1
-cpack=$2
-version=$3
+root=$2  # sheetfix-pathtime-<version>-win64
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$build" && "$cpack" -G ZIP -B "$work/out" >/dev/null)
-zip="$work/out/sheetfix-pathtime-$version-win64.zip"
+cmake --build "$build" --target zip >/dev/null
+zip="$build/$root.zip"
 [ -f "$zip" ] || { echo "no $zip"; exit 1; }
 (cd "$work" && cmake -E tar xf "$zip")
-root="sheetfix-pathtime-$version-win64"
 
 # Exactly these entries, and no others.
 want="$root/CHANGELOG.txt
@@ -25,6 +23,7 @@ $root/examples/BIGLISTS.vok
 $root/examples/HERO.vok
 $root/examples/VETERAN.vok
 $root/examples/characters.txt
+$root/pathtime-json.txt
 $root/pathtime.exe
 $root/pathtime.txt
 $root/sheetfix.exe
