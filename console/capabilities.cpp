@@ -196,13 +196,13 @@ Capabilities capabilitiesFromEntry(const TerminalEntry& entry, const ExpandCapab
   agrees =
       agrees && (!found.bold || own.bold == "\x1b[1m") && (!found.blink || own.blink == "\x1b[5m");
   own.reset = read.expanded("sgr0");
-  const bool anyAttribute = found.colours > 0 || found.bold || found.blink;
-  if (anyAttribute && own.reset.empty()) {
+  if (own.reset.empty()) {
     // Nothing ends an attribute once set: better none at all.
     found.colours = 0;
     found.bold = found.blink = false;
   }
-  agrees = agrees && (own.reset.empty() || resetAgrees(own.reset));
+  const bool anyAttribute = found.colours > 0 || found.bold || found.blink;
+  agrees = agrees && (!anyAttribute || resetAgrees(own.reset));
   if (agrees || !anyAttribute) {
     own.foreground.clear();
     own.background.clear();

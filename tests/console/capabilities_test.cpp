@@ -160,7 +160,11 @@ TEST(CapabilitiesTest, EntryStringsAreKeptWhereTheyDifferFromTheAnsiForm) {
          c.own.bold = "\x1b[1m";
          c.own.blink = "\x1b[5m";
        }},
-      {"no reset, so no attributes", [](TerminalEntry& e) { e.strings.erase("sgr0"); },
+      {"no reset, so no attributes, own colours or not",
+       [](TerminalEntry& e) {
+         e.strings.erase("sgr0");
+         e.strings["setaf"] = "\x1b[3%p1%d;1m";
+       },
        [](Capabilities& c) {
          c.colours = 0;
          c.bold = c.blink = c.partialResets = false;
