@@ -67,9 +67,9 @@ inline constexpr std::string_view kUsage =
     "\n"
     "Examples:\n" SPT_SHEETFIX_EXAMPLES
     "\n"
-    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\" or\n"
-    "a refused --apply document, 2 fatal error or bad argument, 129 terminal gone\n"
-    "(nothing saved), 130 Ctrl+C.\n"
+    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\",\n"
+    "a refused --apply document or a file changed since it was loaded (not saved),\n"
+    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n"
     "See " SPT_SHEETFIX_MANUAL ".\n";
 
 }  // namespace sheetfix

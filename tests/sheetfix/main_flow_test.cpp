@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/cli.hpp"
 #include "console/errors.hpp"
+#include "console/io.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/screen_log.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
@@ -248,9 +250,61 @@ TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
     EXPECT_NE(readBytes(path(c.given + ".vok")), original);
     EXPECT_EQ(readBytes(path(c.lookAlike)), original);
     EXPECT_EQ(textAt(last(), 7, 10, 7), "Saving ");
+    // Shown as the screen shows any code: no control byte reaches the
+    // terminal.
+    EXPECT_EQ(textFrame(last()).find_first_of("\x1b\n", textFrame(last()).find("Saving")),
+              textFrame(last()).find('\n', textFrame(last()).find("Saving")));
     ::unlink(path(c.given + ".vok").c_str());
     ::unlink(path(c.lookAlike).c_str());
   }
+}
+
+// Lines in turn, each after its action (another program at work while
+// the sheet is open).
+class LinesWithActions : public console::LineSource {
+ public:
+  struct Step {
+    std::function<void()> before;
+    std::string line;
+  };
+  explicit LinesWithActions(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  std::optional<std::string> readLine(const std::function<void()>&) override {
+    if (next_ == steps_.size()) return std::nullopt;
+    Step& step = steps_[next_++];
+    if (step.before) step.before();
+    return step.line;
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+
+TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
+  const Bytes original = fixture::build(hero()).bytes;
+  Bytes theirs = original;
+  theirs.back() ^= 0xFF;
+  writeBytes(path("HERO.vok"), original);
+  auto output = std::make_unique<testing::ScreenLog>();
+  log_ = output.get();
+  console_ = std::make_unique<console::Console>(
+      "SHEETFIX",
+      std::make_unique<LinesWithActions>(std::vector<LinesWithActions::Step>{
+          {{}, path("HERO")},
+          {{}, "dex 25"},
+          {[&] { testing::rewriteInPlace(path("HERO.vok"), theirs); }, ""}}),
+      std::move(output));
+  const EditRequest request{std::nullopt, {BackupControl::Simple, "~"}};
+  EXPECT_EQ(console_->run([&](console::Console& console) { runEditor(console, request); }),
+            console::kExitRefused);
+  EXPECT_EQ(readBytes(path("HERO.vok")), theirs);
+  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_NE(textFrame(last()).find("Changed since it was loaded: not saved"), std::string::npos)
+      << textFrame(last());
+  EXPECT_EQ(console_->closingNotes(),
+            std::vector<std::string>{path("HERO.vok") +
+                                     ": changed by another program since it was loaded; not "
+                                     "saved"});
 }
 
 TEST_F(EditorRun, AnInterruptedSaveIsUndoneFirstAndSaidOnStandardError) {
