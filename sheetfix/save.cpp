@@ -59,24 +59,30 @@ void check(const Failure& failure, const std::string& name, const char* file = _
   if (failure) fail(failure, name, file, line);
 }
 
+// Path separators: Windows takes both slashes; POSIX only '/', a backslash
+// being a name's own byte there.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
 std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = path.find_last_of(kSeparators);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
 
 std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = path.find_last_of(kSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// `name` in `folder`, joined as the folder's own path is.
 std::string beside(const std::string& folder, const std::string& name) {
-#ifdef _WIN32
-  return folder + "\\" + name;
-#else
-  return folder + "/" + name;
-#endif
+  const bool backslashes = kSeparators.size() > 1 && folder.find('\\') != std::string::npos;
+  return folder + (backslashes ? "\\" : "/") + name;
 }
 
 std::string temporaryPrefix(const std::string& baseName) {
