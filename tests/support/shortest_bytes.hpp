@@ -107,7 +107,10 @@ class ShortestByteSearch {
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     queue.push({0, add(std::move(start), 0, kNone, {})});
     while (!queue.empty()) {
-      const auto [cost, id] = queue.top();
+      // Not a structured binding: the lambda below captures both, which
+      // clang before 16 refuses.
+      const std::size_t cost = queue.top().first;
+      const std::size_t id = queue.top().second;
       queue.pop();
       if (cost != nodes_[id].cost) continue;
       if (nodes_[id].wrong.empty() && nodes_[id].row == goalRow_ &&
