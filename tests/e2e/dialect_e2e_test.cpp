@@ -52,7 +52,8 @@ std::string withoutSequences(const std::string& bytes) {
 // Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
 PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
                                       const std::vector<std::pair<std::string, std::string>>& env,
-                                      const std::vector<Step>& steps, bool settle = false) {
+                                      const std::vector<Step>& steps, bool settle = false,
+                                      const char* argument = nullptr) {
   PseudoTerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
@@ -75,7 +76,7 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
     unsetenv("NO_COLOR");
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
     _exit(127);
   }
   // Reads until `text` has shown (or, empty, until the terminal closes).
@@ -213,6 +214,30 @@ TEST_F(DialectEndToEnd, EveryDialectShowsTheScreensXtermShows) {
     for (std::size_t step = 0; step < screens.size(); ++step) {
       EXPECT_EQ(screens[step], reference[step]) << "step " << step;
     }
+  }
+}
+
+// pathtime's dungeon and searches, one seed for all: the same last screen
+// in every dialect.
+TEST_F(DialectEndToEnd, EveryDialectShowsPathtimesScreenAsXtermDoes) {
+  std::string reference;
+  for (const char* term : {"xterm-256color", "cons25", "vt52", "ansi", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    const PseudoTerminalRun run = runInPseudoTerminal(e2e::binPath("pathtime"), folder_.path(),
+                                                      {{"TERM", term}}, {}, false, "--seed=43200");
+    ASSERT_TRUE(run.completed) << run.output;
+    EXPECT_EQ(run.status, 0);
+    std::string screen = screensShown(run, term).back();
+    // The time itself depends on the machine's load.
+    const std::size_t time = screen.find("path-search:");
+    if (time != std::string::npos) screen.erase(time, screen.find('\n', time) - time);
+    if (reference.empty()) {
+      reference = screen;
+      EXPECT_NE(reference.find("Time to do one "), std::string::npos) << reference;
+      EXPECT_NE(reference.find("\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(screen, reference);
   }
 }
 
