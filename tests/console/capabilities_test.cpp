@@ -95,6 +95,15 @@ TEST(CapabilitiesTest, EntryStringsAreKeptWhereTheyDifferFromTheAnsiForm) {
       {"cursor addressing that gives nothing for the last rows",
        [](TerminalEntry& e) { e.strings["cup"] = "%?%p1%{20}%<%t\x1b[%i%p1%d;%p2%dH%;"; },
        [](Capabilities& c) { c.cursorAddressing = false; }},
+      {"moves by count of its own, to the last column and row",
+       [](TerminalEntry& e) {
+         e.strings["cuf"] = "\x1b[%p1%da";
+         e.strings["cuu"] = "\x1b[%p1%dk";
+       },
+       [](Capabilities& c) {
+         c.own.right = test_support::numbered(79, "a");
+         c.own.up = test_support::numbered(24, "k");
+       }},
       {"no row address", [](TerminalEntry& e) { e.strings.erase("vpa"); },
        [](Capabilities& c) { c.rowAddress = false; }},
       {"one-step moves only",
