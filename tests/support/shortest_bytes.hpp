@@ -12,6 +12,14 @@
 // the wanted glyph at the cursor (also over a cell that is right already, as
 // a way to move), EL, ECH and ED. After a glyph in the last column the
 // cursor's column is unknown: terminals disagree on where it stays.
+//
+// Left out, to keep the search small, where they would not be shorter:
+// moves to where nothing is written, erased or reached next (only the
+// wrong cells, the goal, column 1, and left of a wrong blank over blanks
+// already right, where an erasure may start, are targets); an ECH past the
+// last wrong blank it covers; a colour that no wrong cell can use. With more
+// than kWrongLimit cells wrong, only colour changes and ED are tried, since
+// writing them one by one costs a byte each.
 #pragma once
 
 #include <algorithm>
