@@ -786,6 +786,10 @@ TEST(RendererTest, SmallChangesCostTheFewestBytesTheTerminalAllows) {
       {"a line end written over without erasures", "tmux-256color",
        steps({text(8, 1, "hello world"), cursor(8, 12)}),
        steps({text(8, 6, "      "), cursor(8, 6)}), "\x1b[7G     \x1b[6G"},
+      {"blanks in the colour of the glyph that starts the next row", "xterm-256color",
+       cursor(3, 76),
+       steps({text(3, 76, std::string(5, ' '), 0x17), text(4, 1, "Z", 0x1E), cursor(4, 2)}),
+       "\x1b[93;44m\x1b[K\r\nZ"},
       {"a full clear in its colour", "xterm-256color", steps({text(1, 1, "Hello"), cursor(1, 6)}),
        [](Screen& screen) {
          screen.setColor(14, 1);

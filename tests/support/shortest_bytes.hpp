@@ -17,7 +17,8 @@
 // moves to where nothing is written, erased or reached next (only the
 // wrong cells, the goal, column 1, and left of a wrong blank over blanks
 // already right, where an erasure may start, are targets); an ECH past the
-// last wrong blank it covers; a colour that no wrong cell can use. With more
+// last wrong blank it covers; a colour that no wrong cell can use; a glyph
+// written over a right cell in a colour that spoils it. With more
 // than kWrongLimit cells wrong, only colour changes and ED are tried, since
 // writing them one by one costs a byte each.
 #pragma once
@@ -113,14 +114,16 @@ class ShortestByteSearch {
 
     using Entry = std::pair<std::size_t, std::size_t>;  // cost, node
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    queue.push({0, add(std::move(start), 0, kNone, {})});
+    const std::size_t first = add(std::move(start), 0, kNone, {});
+    queue.push({atLeast(nodes_[first]), first});
     while (!queue.empty()) {
       // Not a structured binding: the lambda below captures both, which
       // clang before 16 refuses.
-      const std::size_t cost = queue.top().first;
+      const std::size_t estimate = queue.top().first;
       const std::size_t id = queue.top().second;
+      const std::size_t cost = nodes_[id].cost;
       queue.pop();
-      if (cost != nodes_[id].cost) continue;
+      if (estimate != cost + atLeast(nodes_[id])) continue;
       if (nodes_[id].wrong.empty() && nodes_[id].row == goalRow_ &&
           nodes_[id].column == goalColumn_) {
         return {cost, path(id), nodes_.size()};
@@ -141,7 +144,7 @@ class ShortestByteSearch {
         } else {
           nextId = add(std::move(next), total, id, std::move(bytes));
         }
-        queue.push({total, nextId});
+        queue.push({total + atLeast(nodes_[nextId]), nextId});
       });
     }
     return {SIZE_MAX, {}, nodes_.size()};
@@ -201,6 +204,22 @@ class ShortestByteSearch {
     index_.emplace(keyOf(node), nodes_.size());
     nodes_.push_back(std::move(node));
     return nodes_.size() - 1;
+  }
+
+  // A lower bound of the bytes still to send, so that the search goes
+  // shortest first (A*): each wrong glyph its own bytes, any wrong blanks
+  // at least one.
+  std::size_t atLeast(const Node& node) const {
+    std::size_t bytes = 0;
+    bool blanks = false;
+    for (std::uint16_t cell : node.wrong) {
+      if (wanted_[cell].blank) {
+        blanks = true;
+      } else {
+        bytes += wanted_[cell].glyph.size();
+      }
+    }
+    return bytes + (blanks ? 1 : 0);
   }
 
   std::string path(std::size_t id) const {
@@ -395,10 +414,14 @@ class ShortestByteSearch {
     const int lowestRow = rows.back();
 
     if (column > 0) {
-      // The wanted glyph at the cursor.
-      Node next = moved(row, column == columns_ ? 0 : column + 1);
-      next.wrong = overwrite(node.wrong, row, column, column, nullptr, pen);
-      emit(std::move(next), wantedAt(row, column).glyph);
+      // The wanted glyph at the cursor, unless that spoils a right cell.
+      const bool wasRight =
+          !std::binary_search(node.wrong.begin(), node.wrong.end(), cellOf(row, column));
+      if (!wasRight || shows(wantedAt(row, column), wantedAt(row, column).glyph, pen)) {
+        Node next = moved(row, column == columns_ ? 0 : column + 1);
+        next.wrong = overwrite(node.wrong, row, column, column, nullptr, pen);
+        emit(std::move(next), wantedAt(row, column).glyph);
+      }
     }
     if (column > 0 && caps_.eraseLine) {
       Node next = moved(row, column);
