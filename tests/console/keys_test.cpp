@@ -361,5 +361,32 @@ TEST(KeyDecoder, ScreenTextSpelledForTheSystemIsWhatWasTyped) {
   EXPECT_EQ(cp437ToSystem("H\x82RO", true), "H\xC3\xA9RO");
 }
 
+// A name from the system back to screen codes: the reverse for every code
+// that has a glyph; whatever is no character of code page 437 shows as '?'.
+TEST(KeyDecoder, NamesFromTheSystemShowAsTheirScreenCodes) {
+  for (int code = 1; code < 256; ++code) {
+    const std::string codes(1, static_cast<char>(code));
+    if (code < 0x80) {
+      EXPECT_EQ(systemToCp437(codes, true), codes) << code;  // controls stay themselves
+    } else {
+      EXPECT_EQ(systemToCp437(cp437ToSystem(codes, true), true), codes) << code;
+    }
+  }
+  struct Case {
+    std::string system;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"caf\xE9", "caf?"},              // Latin-1, no UTF-8
+      {"\xC3\xA9t\xC3", "\x82t?"},     // cut off at the end
+      {"\xC0\xA9", "?"},               // an overlong form
+      {"\xED\xA0\x80", "?"},           // a surrogate
+      {"\xE2\x82\xAC", "?"},           // the euro sign: no glyph
+      {"\xF0\x9F\x98\x80x", "?x"},      // beyond the first plane
+  };
+  for (const Case& c : cases) EXPECT_EQ(systemToCp437(c.system, true), c.shown) << c.system;
+  EXPECT_EQ(systemToCp437("caf\xE9", false), "caf\xE9");
+}
+
 }  // namespace
 }  // namespace console
