@@ -1,8 +1,13 @@
 #include "pathtime/options.hpp"
 
 #include <array>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
 
 namespace pathtime {
 namespace {
@@ -11,8 +16,10 @@ namespace {
 constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// Below 2^53, so the digits are exact in double too.
+// SeedText's digits stay below 2^53, so they are exact in double.
 constexpr int kMaxSignificantDigits = 15;
+// Enough for those digits of the least single, 1.4e-45.
+constexpr std::size_t kMostDecimals = 60;
 constexpr float kDayLength = 86400.0f;
 
 constexpr std::array<console::OptionRule, 6> kOptions{{
@@ -26,6 +33,46 @@ constexpr std::array<console::OptionRule, 6> kOptions{{
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Exact up to 10^22, and near enough beyond for SeedText, which reads every
+// candidate back.
+double PowerOfTen(std::size_t exponent) {
+  double power = 1.0;
+  for (; exponent >= kPowersOfTen.size(); exponent -= kPowersOfTen.size() - 1) {
+    power *= kPowersOfTen.back();
+  }
+  return power * kPowersOfTen[exponent];
+}
+
+// The double nearest to `text`, digits with at most one point: 0 for one
+// too small for a double, nullopt for one too large.
+std::optional<double> NearestDouble(std::string_view text) {
+  const bool belowOne = text.substr(0, text.find('.')).find_first_not_of('0') == std::string::npos;
+#if defined(__cpp_lib_to_chars)
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error == std::errc::result_out_of_range && belowOne) return 0.0;
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+#else
+  // strtod reads the locale's point.
+  std::string copy(text);
+  const std::lconv* conventions = std::localeconv();
+  if (const std::size_t at = copy.find('.');
+      at != std::string::npos && conventions != nullptr && conventions->decimal_point != nullptr) {
+    copy.replace(at, 1, conventions->decimal_point);
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  if (errno == ERANGE && (std::isinf(value) || value == 0.0)) {
+    return belowOne ? std::optional<double>(0.0) : std::nullopt;
+  }
+  return value;
+#endif
+}
+
 std::string InvalidArgument(std::string_view value, std::string_view option,
                             std::string_view expected) {
   return "invalid argument " + console::quoteArgument(value) + " for '--" + std::string(option) +
@@ -36,39 +83,27 @@ std::string InvalidArgument(std::string_view value, std::string_view option,
 
 std::optional<float> ParseSeed(std::string_view text) {
   const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   for (const std::string_view part : {whole, fraction}) {
     for (const char c : part) {
       if (!IsDigit(c)) return std::nullopt;
     }
   }
-  // Zeros at the end of the fraction change nothing.
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  if (fraction.size() >= kPowersOfTen.size()) return std::nullopt;
-
-  std::uint64_t digits = 0;
-  int significant = 0;
-  for (const std::string_view part : {whole, fraction}) {
-    for (const char c : part) {
-      if (digits == 0 && c == '0') continue;
-      if (++significant > kMaxSignificantDigits) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-  }
-  // Both operands exact, so the quotient is the correctly rounded double of
-  // the decimal, as the clock's total / 100 is of its hundredths.
-  const double value = static_cast<double>(digits) / kPowersOfTen[fraction.size()];
-  const auto reading = static_cast<float>(value);
+  // Any number of digits: a script's arithmetic gives "43200.299999999996".
+  // The nearest double first, then the single, as the clock's total / 100.
+  const std::optional<double> value = NearestDouble(text);
+  if (!value) return std::nullopt;
+  const auto reading = static_cast<float>(*value);
   if (!(reading < kDayLength)) return std::nullopt;
   return reading;
 }
 
 std::string SeedText(float seed) {
   std::string text = "0";
-  for (std::size_t decimals = 0; decimals < kPowersOfTen.size(); ++decimals) {
-    const double scaled = static_cast<double>(seed) * kPowersOfTen[decimals];
+  for (std::size_t decimals = 0; decimals <= kMostDecimals; ++decimals) {
+    const double scaled = static_cast<double>(seed) * PowerOfTen(decimals);
     if (scaled >= kPowersOfTen[kMaxSignificantDigits]) break;
     const long long nearest = std::llround(scaled);
     // Next to a power of two the readings that round to `seed` reach
@@ -85,8 +120,8 @@ std::string SeedText(float seed) {
       if (back && *back == seed) return text;
     }
   }
-  // Unreached for a seed of ParseSeed (its own text reads back within these
-  // decimals) or of the clock (hundredths).
+  // Unreached for a seed of ParseSeed or of the clock: fifteen significant
+  // digits of any single read back.
   return text;
 }
 

@@ -27,6 +27,11 @@ TEST(ParseSeedTest, ReadsDecimalSecondsAsTheClockRoundsThem) {
       {"0043200.50000000000000000000", 43200.5f},  // zeros that change nothing
       {"0.0000000000000000000001", 1e-22f},
       {"86399.9960", 86399.9921875f},  // still below 86400 once rounded
+      // As many digits as a script's arithmetic writes: 43200.1 + 0.2.
+      {"43200.299999999996", 43200.3f},
+      {"45296.270000000004", 45296.27f},
+      {"0.00000000000000000000001", 1e-23f},
+      {"0.1000000000000000055511151231257827021181583404541015625", 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -34,29 +39,33 @@ TEST(ParseSeedTest, ReadsDecimalSecondsAsTheClockRoundsThem) {
     ASSERT_TRUE(seed.has_value());
     EXPECT_EQ(*seed, c.expected);
   }
+  // Below the least double: a reading of 0.
+  EXPECT_EQ(ParseSeed("0." + std::string(400, '0') + "1"), 0.0f);
 }
 
 TEST(ParseSeedTest, RefusesWhatNoClockReads) {
-  for (const char* text : {"",
-                           ".",
-                           "abc",
-                           "-1",
-                           "-0",
-                           "+1",
-                           "1e3",
-                           "nan",
-                           "NaN",
-                           "inf",
-                           "0x10",
-                           " 5",
-                           "5 ",
-                           "1.2.3",
-                           "86400",
-                           "86400.0",
-                           "99999",
-                           "86399.998",                     // rounds to 86400
-                           "1234567890123456",              // more digits than the double holds
-                           "0.00000000000000000000001"}) {  // more decimals than the powers of ten
+  const std::vector<std::string> refused = {
+      "",
+      ".",
+      "abc",
+      "-1",
+      "-0",
+      "+1",
+      "1e3",
+      "nan",
+      "NaN",
+      "inf",
+      "0x10",
+      " 5",
+      "5 ",
+      "1.2.3",
+      "86400",
+      "86400.0",
+      "99999",
+      "86399.998",  // rounds to 86400
+      "1234567890123456.5",
+      std::string(400, '9') + ".5"};  // beyond a double's range
+  for (const std::string& text : refused) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseSeed(text).has_value());
   }
@@ -118,6 +127,10 @@ TEST(SeedTextTest, ATypedSeedComesBackShortestAndReadsAsTheSame) {
       {"12345.678901", "12345.679"},
       {"0.0000000000000000000001", "0.0000000000000000000001"},
       {"1.00000001", "1"},
+      // Beyond the powers of ten that double holds exactly.
+      {"0.00000000000000000000001", "0.00000000000000000000001"},
+      {"0.0000000000000000000000000000000000000000000014",
+       "0.000000000000000000000000000000000000000000001"},  // the least single
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
