@@ -29,6 +29,13 @@ constexpr std::size_t kLongestString = 32767;
 // The schema nests three deep; anything much deeper is no character, and a
 // bound keeps the tree's destruction off a deep recursion.
 constexpr std::size_t kDeepestNesting = 32;
+// No array of the schema holds more than a list's 32767 entries: past one
+// more than that, elements are counted but not kept, so a vast array costs
+// no memory and still gets its length said.
+constexpr std::size_t kMostKept = 32768;
+// The largest character, every list at 32767 entries, is about 2.5 million
+// values; a document of more is refused before its tree outgrows memory.
+constexpr std::size_t kMostValues = 3'000'000;
 
 // The parsed document, with each number's text as written, which a single
 // needs to tell its shortest decimal from a rounding.
@@ -38,7 +45,8 @@ struct Node {
   bool negative = false;          // Integer
   std::uint64_t magnitude = 0;    // Integer
   std::string text;               // String: its bytes; Integer and Float: the number as written
-  std::vector<Node> items;        // an array's elements, an object's values
+  std::vector<Node> items;        // an array's elements (the first kMostKept), an object's values
+  std::size_t length = 0;         // an array's elements as given, kept or not
   std::vector<std::string> keys;  // an object's keys, one for each of items
 };
 
@@ -50,14 +58,16 @@ class TreeBuilder {
 
   bool null() {
     add();
-    return true;
+    return error_.empty();
   }
   bool boolean(bool) {
-    add().kind = Node::Kind::Boolean;
-    return true;
+    if (Node* node = add()) node->kind = Node::Kind::Boolean;
+    return error_.empty();
   }
   bool number_integer(json::number_integer_t value) {
-    Node& node = add();
+    Node* added = add();
+    if (added == nullptr) return error_.empty();
+    Node& node = *added;
     node.kind = Node::Kind::Integer;
     node.negative = value < 0;
     node.magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
@@ -66,14 +76,18 @@ class TreeBuilder {
     return true;
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    Node& node = add();
+    Node* added = add();
+    if (added == nullptr) return error_.empty();
+    Node& node = *added;
     node.kind = Node::Kind::Integer;
     node.magnitude = value;
     node.text = std::to_string(value);
     return true;
   }
   bool number_float(json::number_float_t, const json::string_t& text) {
-    Node& node = add();
+    Node* added = add();
+    if (added == nullptr) return error_.empty();
+    Node& node = *added;
     node.kind = Node::Kind::Float;
     node.text = text;
     // The library writes the locale's decimal point into the text.
@@ -83,10 +97,11 @@ class TreeBuilder {
     return true;
   }
   bool string(json::string_t& value) {
-    Node& node = add();
-    node.kind = Node::Kind::String;
-    node.text = std::move(value);
-    return true;
+    if (Node* node = add()) {
+      node->kind = Node::Kind::String;
+      node->text = std::move(value);
+    }
+    return error_.empty();
   }
   bool binary(json::binary_t&) { return false; }  // not in JSON text
   bool start_object(std::size_t) { return open(Node::Kind::Object); }
@@ -94,16 +109,16 @@ class TreeBuilder {
     key_ = std::move(name);
     return true;
   }
-  bool end_object() {
-    open_.pop_back();
-    return true;
-  }
+  bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Node::Kind::Array); }
-  bool end_array() {
-    open_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    // Too large for a double (1e400) is no syntax error: said on its path.
+    if (error.id == 406) {
+      error_ = pathHere() + ": " + token + " is too large a number for any field";
+      return false;
+    }
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
     const std::string_view what = error.what();
     const std::size_t start = what.find("] ");
@@ -115,25 +130,66 @@ class TreeBuilder {
   const std::string& error() const { return error_; }
 
  private:
-  Node& add() {
-    if (open_.empty()) return root_;
+  // The node for the next value, or nullptr for one that is not kept (past
+  // an array's kMostKept elements, or within such an element) or where the
+  // document has too many values, which sets error_.
+  Node* add() {
+    if (skipped_ > 0) return nullptr;
+    if (open_.empty()) return &root_;
     Node& parent = *open_.back();
+    if (parent.kind == Node::Kind::Array && ++parent.length > kMostKept) return nullptr;
+    if (++values_ > kMostValues) {
+      error_ =
+          "more than " + std::to_string(kMostValues) + " values, more than any character holds";
+      return nullptr;
+    }
     if (parent.kind == Node::Kind::Object) parent.keys.push_back(std::move(key_));
-    return parent.items.emplace_back();
+    return &parent.items.emplace_back();
   }
   bool open(Node::Kind kind) {
-    if (open_.size() >= kDeepestNesting) {
+    if (open_.size() + skipped_ >= kDeepestNesting) {
       error_ = "arrays and objects nested more than " + std::to_string(kDeepestNesting) + " deep";
       return false;
     }
-    Node& node = add();
-    node.kind = kind;
-    open_.push_back(&node);
+    Node* node = add();
+    if (node == nullptr) {
+      if (!error_.empty()) return false;
+      ++skipped_;
+      return true;
+    }
+    node->kind = kind;
+    open_.push_back(node);
     return true;
+  }
+  bool close() {
+    if (skipped_ > 0) {
+      --skipped_;
+    } else {
+      open_.pop_back();
+    }
+    return true;
+  }
+  // The JSON path of the value being read, as the applier names paths.
+  std::string pathHere() const {
+    std::string path;
+    for (std::size_t level = 0; level < open_.size(); ++level) {
+      const Node& node = *open_[level];
+      const bool innermost = level + 1 == open_.size();
+      if (node.kind == Node::Kind::Object) {
+        if (level > 0) path += '.';
+        path += innermost ? key_ : node.keys.back();
+      } else {
+        // The innermost array's value is not added yet; an outer one's is.
+        path += "[" + std::to_string(innermost ? node.length : node.length - 1) + "]";
+      }
+    }
+    return path.empty() ? "the document" : path;
   }
 
   Node root_;
   std::vector<Node*> open_;  // the arrays and objects not yet closed, outermost first
+  std::size_t skipped_ = 0;  // the arrays and objects open within a value not kept
+  std::size_t values_ = 0;
   std::string key_;
   std::string error_;
 };
@@ -531,8 +587,8 @@ class Applier {
   bool sized(const Node& node, std::string_view path, std::size_t count, std::string_view one,
              std::string_view many) {
     if (!expect(node, Node::Kind::Array, path, "an array")) return false;
-    if (node.items.size() == count) return true;
-    problem(path, counted(node.items.size(), one, many) + ", expected " + std::to_string(count));
+    if (node.length == count) return true;
+    problem(path, counted(node.length, one, many) + ", expected " + std::to_string(count));
     return false;
   }
 
@@ -577,8 +633,8 @@ class Applier {
 
   // A list's count is a word, so it holds at most 32767 entries.
   bool tooLong(const Node& node, std::string_view path) {
-    if (node.items.size() <= INT16_MAX) return false;
-    problem(path, std::to_string(node.items.size()) + " entries, more than the " +
+    if (node.length <= INT16_MAX) return false;
+    problem(path, std::to_string(node.length) + " entries, more than the " +
                       std::to_string(INT16_MAX) + " a count can say");
     return true;
   }

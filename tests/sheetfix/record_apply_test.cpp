@@ -55,7 +55,8 @@ Character randomCharacter(std::mt19937& random) {
     const int sizes[] = {0, 1, capacities[list], capacities[list] + 3};
     const int size = sizes[random() % 4];
     for (int k = 0; k < size; ++k) c.listNames[list].push_back(text(12));
-    if (random() % 5 == 0) c.countField[list] = static_cast<std::int16_t>(-1 - static_cast<int>(random() % 100));
+    if (random() % 5 == 0)
+      c.countField[list] = static_cast<std::int16_t>(-1 - static_cast<int>(random() % 100));
   }
   c.list5Entries = static_cast<int>(random() % (kList5Capacity + 5));
   for (std::string& entry : c.fixedTexts) entry = text(6);
@@ -92,9 +93,9 @@ TEST(RecordApply, PrintedRecordAppliesBackToTheSameSave) {
                     "cut at " + std::to_string(cut));
   }
   // Singles JSON cannot carry, and ones only the shortest decimal gives.
-  for (const std::uint32_t bits : {0x7FC00001u, 0xFFC00000u, 0x7F800001u, 0x7F800000u,
-                                   0xFF800000u, 0x80000000u, 0x00000001u, 0x80000001u,
-                                   0x7F7FFFFFu, 0x3DCCCCCDu, 0x4B800001u, 0x00800000u}) {
+  for (const std::uint32_t bits :
+       {0x7FC00001u, 0xFFC00000u, 0x7F800001u, 0x7F800000u, 0xFF800000u, 0x80000000u, 0x00000001u,
+        0x80000001u, 0x7F7FFFFFu, 0x3DCCCCCDu, 0x4B800001u, 0x00800000u}) {
     Character c = busy();
     c.scalarBytes[fixture::kTimeAt] = fixture::le32(bits);
     expectRoundTrip(fixture::build(c).bytes, "Time bits " + std::to_string(bits));
@@ -114,9 +115,9 @@ TEST(RecordApply, EditLandsAtItsFieldsOffsetAndNothingElseChanges) {
   const json printed = json::parse(recordJson(loaded));
   struct Case {
     std::string key;
-    json value;           // the key's new value
-    std::string field;    // where the change lands
-    std::size_t offset;   // from the field's start
+    json value;          // the key's new value
+    std::string field;   // where the change lands
+    std::size_t offset;  // from the field's start
     Bytes bytes;
   };
   const auto with = [&printed](const std::string& key, const json::json_pointer& at, json value) {
@@ -130,16 +131,22 @@ TEST(RecordApply, EditLandsAtItsFieldsOffsetAndNothingElseChanges) {
       {"Time", 0.1, "scalars", fixture::kTimeAt, fixture::leSingle(0.1f)},
       {"Time", {{"float32", "7fc00001"}}, "scalars", fixture::kTimeAt, fixture::le32(0x7FC00001)},
       {"Name", std::string("\0\u263AABCD\u2588", 11), "Name", 2, {0, 1, 'A', 'B', 'C', 'D', 0xDB}},
-      {"list2Names", with("list2Names", json::json_pointer("/11"), "M99"), "list2Names",
-       10 * 4 + 5 + 2, {'M', '9', '9'}},
+      {"list2Names",
+       with("list2Names", json::json_pointer("/11"), "M99"),
+       "list2Names",
+       10 * 4 + 5 + 2,
+       {'M', '9', '9'}},
       {"list1Values", with("list1Values", json::json_pointer("/1/5"), 99), "list1Values",
        (12 + 5) * 2, fixture::le16(99)},
       {"list5Values", with("list5Values", json::json_pointer("/50/14"), -1), "list5Values",
        (50 * 15 + 14) * 2, fixture::le16(-1)},
-      {"fixedTexts", with("fixedTexts", json::json_pointer("/3"), std::string("a\0\u2588cde", 8)),
-       "fixedTexts", 3 * 6, {'a', 0, 0xDB, 'c', 'd', 'e'}},
-      {"pairTable", with("pairTable", json::json_pointer("/40/second"), 7), "pairTable",
-       40 * 4 + 2, fixture::le16(7)},
+      {"fixedTexts",
+       with("fixedTexts", json::json_pointer("/3"), std::string("a\0\u2588cde", 8)),
+       "fixedTexts",
+       3 * 6,
+       {'a', 0, 0xDB, 'c', 'd', 'e'}},
+      {"pairTable", with("pairTable", json::json_pointer("/40/second"), 7), "pairTable", 40 * 4 + 2,
+       fixture::le16(7)},
       {"gridA", with("gridA", json::json_pointer("/3/4"), -300), "gridA", (3 * 20 + 4) * 2,
        fixture::le16(-300)},
       {"table7x21", with("table7x21", json::json_pointer("/6/20"), 5), "table7x21",
@@ -148,13 +155,14 @@ TEST(RecordApply, EditLandsAtItsFieldsOffsetAndNothingElseChanges) {
        (9 * 3 + 1) * 2, fixture::le16(8)},
       {"vector21B", with("vector21B", json::json_pointer("/0"), 4), "vector21B", 0,
        fixture::le16(4)},
-      {"scalars", with("scalars", json::json_pointer("/11"), "01020304"), "scalars", 22,
+      {"scalars",
+       with("scalars", json::json_pointer("/11"), "01020304"),
+       "scalars",
+       22,
        {1, 2, 3, 4}},
-      {"scalars", with("scalars", json::json_pointer("/148"), 9), "scalars", 310,
-       fixture::le16(9)},
+      {"scalars", with("scalars", json::json_pointer("/148"), 9), "scalars", 310, fixture::le16(9)},
       {"trailerText", "THE END", "trailerText", 2, {'T', 'H', 'E', ' ', 'E', 'N', 'D'}},
-      {"gridC", with("gridC", json::json_pointer("/49/19"), 1), "gridC", 999 * 2,
-       fixture::le16(1)},
+      {"gridC", with("gridC", json::json_pointer("/49/19"), 1), "gridC", 999 * 2, fixture::le16(1)},
   };
   const std::vector<std::uint8_t> plain = writeCharacter(loaded);
   for (const Case& c : cases) {
@@ -210,15 +218,19 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
     std::vector<std::string> problems;
   };
   const Case cases[] = {
-      {"", {"parse error at line 1, column 1: syntax error while parsing value - unexpected end "
-            "of input; expected '[', '{', or a literal"}},
-      {"{\"Dex\": 1,}", {"parse error at line 1, column 11: syntax error while parsing object "
-                         "key - unexpected '}'; expected string literal"}},
-      {"{\"Name\": \"\xff\"}", {"parse error at line 1, column 11: syntax error while parsing "
-                                "value - invalid string: ill-formed UTF-8 byte; last read: "
-                                "'\"\xff'"}},
+      {"",
+       {"parse error at line 1, column 1: syntax error while parsing value - unexpected end "
+        "of input; expected '[', '{', or a literal"}},
+      {"{\"Dex\": 1,}",
+       {"parse error at line 1, column 11: syntax error while parsing object "
+        "key - unexpected '}'; expected string literal"}},
+      {"{\"Name\": \"\xff\"}",
+       {"parse error at line 1, column 11: syntax error while parsing "
+        "value - invalid string: ill-formed UTF-8 byte; last read: "
+        "'\"\xff'"}},
       {"[]", {"the document: expected an object, got an array"}},
-      {std::string(40, '[') + std::string(40, ']'), {"arrays and objects nested more than 32 deep"}},
+      {std::string(40, '[') + std::string(40, ']'),
+       {"arrays and objects nested more than 32 deep"}},
       {R"({"Dex": "25", "Str": 2.5, "Con": 1e2, "RR": null})",
        {"Dex: expected an integer, got a string", "Str: 2.5 is not an integer",
         "Con: 1e2 is not an integer", "RR: expected an integer, got null"}},
@@ -233,7 +245,8 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
        {"\"dex\": no such key", "Dex: given more than once", "\"list6Count\": no such key",
         "\"\\u001b[2J\\u009b\": no such key"}},
       {R"({"list1Count": 5})",
-       {"list1Names: 2 entries, but list1Count is 5", "list1Values: 2 entries, but list1Count is 5"}},
+       {"list1Names: 2 entries, but list1Count is 5",
+        "list1Values: 2 entries, but list1Count is 5"}},
       {R"({"list5Values": []})", {"list5Values: 0 entries, but list5Count is 51"}},
       {R"({"gridA": [[1]], "vector40": {}})",
        {"gridA: 1 row, expected 50", "vector40: expected an array, got an object"}},
@@ -259,6 +272,18 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
       {R"({"Time": {"float32": "7fc0001"}})", {"Time.float32: \"7fc0001\" is not 8 hex digits"}},
       {R"({"Time": {"float32": "7fc00001", "x": 1}})",
        {"Time: expected a number or {\"float32\": \"8 hex digits\"}"}},
+      // Past a double's range: no syntax error, so said on its path.
+      {R"({"Time": 1e400})", {"Time: 1e400 is too large a number for any field"}},
+      {R"({"list1Values": [[1], [2, -1e400]]})",
+       {"list1Values[1][1]: -1e400 is too large a number for any field"}},
+      {R"({"pairTable": [{"first": 1, "second": 1E999}]})",
+       {"pairTable[0].second: 1E999 is too large a number for any field"}},
+      {"1e400", {"the document: 1e400 is too large a number for any field"}},
+      // A vast array is counted, not kept; a vast document is refused.
+      {json{{"list1Names", std::vector<std::string>(40000, "a")}}.dump(),
+       {"list1Names: 40000 entries, more than the 32767 a count can say"}},
+      {json{{"list1Values", std::vector<std::vector<int>>(100, std::vector<int>(40000))}}.dump(),
+       {"more than 3000000 values, more than any character holds"}},
   };
   const std::vector<std::uint8_t> before = writeCharacter(loaded);
   for (const Case& c : cases) {
@@ -267,6 +292,26 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
     EXPECT_EQ(applyRecordJson(c.document, record), c.problems);
     EXPECT_EQ(writeCharacter(record), before);
   }
+}
+
+// The largest record, every list at the 32767 entries a count can say,
+// still applies: the document's bounds leave room for all of it.
+TEST(RecordApply, LargestRecordAppliesBack) {
+  CharacterRecord largest = readCharacter(fixture::build(busy()).bytes);
+  largest.list1Count = largest.list2Count = largest.list3Count = largest.list4Count =
+      largest.list5Count = INT16_MAX;
+  for (std::vector<std::string>* names :
+       {&largest.list1Names, &largest.list2Names, &largest.list3Names, &largest.list4Names}) {
+    names->assign(INT16_MAX, "n");
+  }
+  largest.list1Values.assign(INT16_MAX, Words<12>{-32768});
+  largest.list2Values.assign(INT16_MAX, Words<12>{});
+  largest.list3Values.assign(INT16_MAX, Words<16>{7});
+  largest.list4Values.assign(INT16_MAX, Words<12>{});
+  largest.list5Values.assign(INT16_MAX, Words<15>{1});
+  CharacterRecord record = readCharacter(fixture::build(Character{}).bytes);
+  ASSERT_EQ(applyRecordJson(recordJson(largest), record), std::vector<std::string>{});
+  EXPECT_EQ(writeCharacter(record), writeCharacter(largest));
 }
 
 // A single is taken when the number is exactly one or is the shortest
