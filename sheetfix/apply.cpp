@@ -35,6 +35,29 @@ bool readStream(std::FILE* in, std::string& text) {
   return std::ferror(in) == 0;
 }
 
+// A document that is a pipe (a FIFO, `<(jq ...)`, /dev/stdin) or a terminal,
+// opened to be read as a stream: the open waits for a pipe's writer and
+// each read for its data, as for standard input, where the file primitives
+// would not wait. nullptr with errno 0 for any other file, which those read.
+std::FILE* waitedStream([[maybe_unused]] std::string_view name) {
+  errno = 0;
+#ifndef _WIN32
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(name, ignored);
+  if (status.type() == std::filesystem::file_type::fifo ||
+      status.type() == std::filesystem::file_type::character) {
+    std::FILE* stream = nullptr;
+    do {
+      errno = 0;
+      stream = std::fopen(std::string(name).c_str(), "rb");
+    } while (stream == nullptr && errno == EINTR);
+    if (stream == nullptr && errno == 0) errno = EIO;
+    return stream;
+  }
+#endif
+  return nullptr;
+}
+
 // Applies the document to `record`; each problem is a line on `err`.
 int applyDocument(std::string_view programName, const std::string& documentLabel,
                   const std::string& document, CharacterRecord& record, std::FILE* err) {
@@ -93,6 +116,15 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
       return complain("cannot read standard input: " + console::systemReason(errno),
                       console::kExitFatal);
     }
+  } else if (std::FILE* stream = waitedStream(documentName)) {
+    const bool read = readStream(stream, document);
+    const int reason = errno;
+    std::fclose(stream);
+    if (!read) {
+      return complain(documentLabel + ": " + console::systemReason(reason), console::kExitFatal);
+    }
+  } else if (errno != 0) {
+    return complain(documentLabel + ": " + console::systemReason(errno), console::kExitFatal);
   } else {
     try {
       const std::vector<std::uint8_t> bytes = readWholeFile(std::string(documentName));

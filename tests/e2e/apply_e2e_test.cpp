@@ -108,9 +108,9 @@ TEST_F(ApplyEndToEnd, PrintedRecordAppliedLeavesWhatAPlainSaveLeaves) {
     int status = -1;
     run("printf '\\n' | " + sheetfix() + " PLAIN >/dev/null", &status);
     ASSERT_EQ(status, 0);
-    const std::string out = run(sheetfix() + " --print " + name + " | " + sheetfix() +
-                                    " --apply - " + name + " 2>&1",
-                                &status);
+    const std::string out =
+        run(sheetfix() + " --print " + name + " | " + sheetfix() + " --apply - " + name + " 2>&1",
+            &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "") << "nothing on standard output or error";
     EXPECT_EQ(readBytes(path(name + ".vok")), readBytes(path("PLAIN.vok")));
@@ -183,6 +183,34 @@ TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(out, c.err);
     EXPECT_EQ(snapshot(folder_.path()), before);
+  }
+}
+
+// A document that is a pipe is read as it comes: a FIFO whose writer opens
+// it late, and a pipe whose data comes late, as from <(jq ...).
+TEST_F(ApplyEndToEnd, DocumentFromAPipeWaitsForItsWriter) {
+  writeBytes(path("HERO.vok"), readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok"));
+  ASSERT_EQ(::mkfifo(path("doc.json").c_str(), 0600), 0);
+  struct Case {
+    std::string command;
+    std::string dex;
+  };
+  // The writer gives up after a while, so that a reader gone early leaves
+  // no process behind.
+  const Case cases[] = {
+      {R"(( (sleep 0.3; exec timeout 10 sh -c 'echo "{\"Dex\": 25}" > doc.json') >/dev/null 2>&1 & ); )" +
+           sheetfix() + " --apply doc.json HERO",
+       "\"Dex\": 25,"},
+      {R"((sleep 0.3; echo '{"Dex": 26}') | )" + sheetfix() + " --apply /dev/stdin HERO",
+       "\"Dex\": 26,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    int status = -1;
+    EXPECT_EQ(run(c.command + " 2>&1", &status), "");
+    EXPECT_EQ(status, 0);
+    const std::string printed = run(sheetfix() + " --print HERO", &status);
+    EXPECT_NE(printed.find(c.dex), std::string::npos) << printed;
   }
 }
 
