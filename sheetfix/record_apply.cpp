@@ -50,6 +50,48 @@ struct Node {
   std::vector<std::string> keys;  // an object's keys, one for each of items
 };
 
+// The parser's message for a terminal: it quotes the document's bytes, so
+// controls (C0, DEL, C1) and bytes that are no UTF-8 are shown as <U+009B>
+// and <0x9B>, and no terminal acts on them.
+std::string terminalSafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byteAt = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continuation = [&](std::size_t k) {
+    return k < text.size() && (byteAt(k) & 0xC0) == 0x80;
+  };
+  std::string out;
+  for (std::size_t k = 0; k < text.size();) {
+    const unsigned char lead = byteAt(k);
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
+    bool whole = length > 0;
+    for (std::size_t n = 1; whole && n < length; ++n) whole = continuation(k + n);
+    const bool control =
+        lead < 0x20 || lead == 0x7F || (lead == 0xC2 && whole && byteAt(k + 1) < 0xA0);
+    if (!whole) {
+      out += "<0x";
+      out += kHex[lead >> 4];
+      out += kHex[lead & 15];
+      out += '>';
+      ++k;
+    } else if (control) {
+      const unsigned code = length == 1 ? lead : byteAt(k + 1);
+      out += "<U+00";
+      out += kHex[code >> 4];
+      out += kHex[code & 15];
+      out += '>';
+      k += length;
+    } else {
+      out.append(text, k, length);
+      k += length;
+    }
+  }
+  return out;
+}
+
 // Builds the tree from the library's parse events; the first syntax error
 // stops it with the library's words.
 class TreeBuilder {
@@ -122,7 +164,7 @@ class TreeBuilder {
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
     const std::string_view what = error.what();
     const std::size_t start = what.find("] ");
-    error_ = std::string(start == std::string_view::npos ? what : what.substr(start + 2));
+    error_ = terminalSafe(start == std::string_view::npos ? what : what.substr(start + 2));
     return false;
   }
 

@@ -227,7 +227,21 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
       {"{\"Name\": \"\xff\"}",
        {"parse error at line 1, column 11: syntax error while parsing "
         "value - invalid string: ill-formed UTF-8 byte; last read: "
-        "'\"\xff'"}},
+        "'\"<0xFF>'"}},
+      // The parser quotes the document: controls and stray bytes are shown,
+      // not sent to the terminal.
+      {"{\"\xc2\x9b"
+       "31m\x01\"}",
+       {"parse error at line 1, column 8: syntax error while parsing object key - invalid string: "
+        "control character U+0001 (SOH) must be escaped to \\u0001; last read: "
+        "'\"<U+009B>31m<U+0001>'; expected string literal"}},
+      {"{\"Name\": \"\x9b"
+       "31m\"}",
+       {"parse error at line 1, column 11: syntax error while parsing value - invalid string: "
+        "ill-formed UTF-8 byte; last read: '\"<0x9B>'"}},
+      {"{\"Name\": 1\x7f}",
+       {"parse error at line 1, column 11: syntax error while parsing object - invalid literal; "
+        "last read: '1<U+007F>'; expected '}'"}},
       {"[]", {"the document: expected an object, got an array"}},
       {std::string(40, '[') + std::string(40, ']'),
        {"arrays and objects nested more than 32 deep"}},
