@@ -860,6 +860,11 @@ class Applier {
 }  // namespace
 
 std::vector<std::string> applyRecordJson(std::string_view document, CharacterRecord& record) {
+  // Windows PowerShell's '>' writes text so; the parser would see only a
+  // stray byte.
+  if (document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF")) {
+    return {"the document is UTF-16 (it begins with a UTF-16 byte-order mark); it must be UTF-8"};
+  }
   TreeBuilder builder;
   if (!nlohmann::json::sax_parse(document.data(), document.data() + document.size(), &builder)) {
     return {builder.error().empty() ? "the document is not JSON" : builder.error()};

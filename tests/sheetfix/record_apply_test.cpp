@@ -242,6 +242,8 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
       {"{\"Name\": 1\x7f}",
        {"parse error at line 1, column 11: syntax error while parsing object - invalid literal; "
         "last read: '1<U+007F>'; expected '}'"}},
+      {std::string("\xFF\xFE{\0}\0", 6),
+       {"the document is UTF-16 (it begins with a UTF-16 byte-order mark); it must be UTF-8"}},
       {"[]", {"the document: expected an object, got an array"}},
       {std::string(40, '[') + std::string(40, ']'),
        {"arrays and objects nested more than 32 deep"}},
