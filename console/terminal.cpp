@@ -58,7 +58,10 @@ struct TerminalState {
   int outputFd = -1;  // the terminal drawn on, or -1
   termios saved{};
   termios raw{};
-  char finish[32] = {};
+  // Room for an entry's own reset, cursor and wrap strings, which a signal
+  // handler writes as they are: a cut sequence would leave the terminal
+  // waiting for its end.
+  char finish[256] = {};
   std::size_t finishLength = 0;
 };
 
