@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/varied_screen.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 
@@ -23,27 +24,10 @@ using console::Renderer;
 using console::Screen;
 using console::TerminalSize;
 
-// Text, block and dot glyphs in runs of colours of varying length, like a
-// drawn dungeon with numbers over it.
+// The varied screen, with the cursor where a prompt leaves it.
 Screen variedScreen() {
   Screen screen;
-  std::uint32_t state = 12345;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
-  };
-  std::uint8_t attribute = 7;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (next() % 6 == 0) attribute = static_cast<std::uint8_t>(next() % 256);
-      const std::uint32_t pick = next() % 4;
-      const std::uint8_t code = pick == 0   ? 219
-                                : pick == 1 ? 250
-                                : pick == 2 ? static_cast<std::uint8_t>('0' + next() % 10)
-                                            : static_cast<std::uint8_t>(next() % 256);
-      screen.setCell(row, column, Cell{code, attribute});
-    }
-  }
+  bench::fillVaried(screen, 12345, kRows);
   screen.moveCursor(22, 2);
   return screen;
 }

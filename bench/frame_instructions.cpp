@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/varied_screen.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 
@@ -19,27 +20,6 @@ namespace {
 using console::Cell;
 using console::kColumns;
 using console::kRows;
-
-// Text, block and dot glyphs in runs of colours, like a drawn dungeon.
-void fill(console::Screen& screen, std::uint32_t seed, int lastRow) {
-  std::uint32_t state = seed;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
-  };
-  std::uint8_t attribute = 7;
-  for (int row = 1; row <= lastRow; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (next() % 6 == 0) attribute = static_cast<std::uint8_t>(next() % 256);
-      const std::uint32_t pick = next() % 4;
-      const std::uint8_t code = pick == 0   ? 219
-                                : pick == 1 ? 250
-                                : pick == 2 ? static_cast<std::uint8_t>('0' + next() % 10)
-                                            : static_cast<std::uint8_t>(next() % 256);
-      screen.setCell(row, column, Cell{code, attribute});
-    }
-  }
-}
 
 }  // namespace
 
@@ -61,8 +41,8 @@ int main(int argc, char** argv) {
   // Two pictures; each frame writes its part of one of them, cell by cell,
   // as a program does.
   console::Screen pictures[2];
-  fill(pictures[0], 12345, kRows);
-  fill(pictures[1], 54321, kRows);
+  bench::fillVaried(pictures[0], 12345, kRows);
+  bench::fillVaried(pictures[1], 54321, kRows);
   console::Screen screen = pictures[0];
   console::Renderer renderer;
   std::string out = renderer.start();

@@ -3,29 +3,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "console/json_text.hpp"
+
 namespace pathtime {
 namespace {
 
 constexpr std::size_t kPieceSize = 1 << 16;
 
-// A string as JSON: quotes, backslashes and control characters escaped,
-// everything else (UTF-8) as it is.
+// A string as JSON; the text is UTF-8.
 void AppendString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (code < 0x20) {
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 15];
-    } else {
-      out += c;
-    }
-  }
+  console::appendJsonEscaped(out, text);
   out += '"';
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/json_text.hpp"
 #include "sheetfix/single_text.hpp"
 
 namespace sheetfix {
@@ -31,7 +32,6 @@ void appendSingle(std::string& out, float value) {
 }
 
 void appendText(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char byte : bytes) {
     // The screen shows 0 as a blank, like a space; JSON keeps them apart.
@@ -39,20 +39,7 @@ void appendText(std::string& out, std::string_view bytes) {
       out += "\\u0000";
       continue;
     }
-    const std::string_view glyph = console::cp437Utf8(static_cast<std::uint8_t>(byte));
-    for (const char c : glyph) {
-      const auto code = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += c;
-      } else if (code < 0x20) {
-        out += "\\u00";
-        out += kHex[code >> 4];
-        out += kHex[code & 15];
-      } else {
-        out += c;
-      }
-    }
+    console::appendJsonEscaped(out, console::cp437Utf8(static_cast<std::uint8_t>(byte)));
   }
   out += '"';
 }
