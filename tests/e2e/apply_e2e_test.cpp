@@ -23,27 +23,8 @@ using fixture::Character;
 using sheetfix::testing::readBytes;
 using sheetfix::testing::writeBytes;
 
-// Every entry of a folder with its size, mode, bytes and times, and the
-// folder's own modification time, which any creation or deletion changes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> all;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) {
-    all["."] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  }
-  for (const std::string& name : sheetfix::testing::entries(folder)) {
-    const std::string path = folder + "/" + name;
-    ::stat(path.c_str(), &st);
-    std::string entry = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
-                        std::to_string(st.st_mtim.tv_sec) + "." +
-                        std::to_string(st.st_mtim.tv_nsec);
-    if (S_ISREG(st.st_mode)) {
-      const Bytes bytes = readBytes(path);
-      entry += " " + std::string(bytes.begin(), bytes.end());
-    }
-    all[name] = entry;
-  }
-  return all;
+  return sheetfix::testing::snapshot(folder, sheetfix::testing::ChangeTimes::Ignored);
 }
 
 class ApplyEndToEnd : public ::testing::Test {

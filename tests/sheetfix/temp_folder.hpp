@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +79,34 @@ inline std::vector<std::string> entries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Every entry of a folder with its size, mode, bytes and modification time
+// (and change time when asked), and the folder's own modification time,
+// which any creation or deletion changes: equal snapshots mean nothing was
+// created, deleted or written.
+enum class ChangeTimes { Ignored, Compared };
+inline std::map<std::string, std::string> snapshot(const std::string& folder,
+                                                   ChangeTimes changeTimes) {
+  const auto stamp = [](const timespec& at) {
+    return std::to_string(at.tv_sec) + "." + std::to_string(at.tv_nsec);
+  };
+  std::map<std::string, std::string> all;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) all["."] = stamp(st.st_mtim);
+  for (const std::string& name : entries(folder)) {
+    const std::string path = folder + "/" + name;
+    ::stat(path.c_str(), &st);
+    std::string entry =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " + stamp(st.st_mtim);
+    if (changeTimes == ChangeTimes::Compared) entry += " " + stamp(st.st_ctim);
+    if (S_ISREG(st.st_mode)) {
+      const auto bytes = readBytes(path);
+      entry += " " + std::string(bytes.begin(), bytes.end());
+    }
+    all[name] = entry;
+  }
+  return all;
 }
 
 }  // namespace sheetfix::testing
