@@ -59,6 +59,18 @@ class EmptyDirectory {
   std::string path_;
 };
 
+std::vector<std::string> LinesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < output.size()) {
+    const std::size_t end = output.find('\n', from);
+    lines.push_back(output.substr(from, end == std::string::npos ? end : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
 TEST(PathtimeEndToEnd, LeavesTheDungeonTheTimingLineAndTheCursorOnTheScreen) {
   EmptyDirectory workdir;
   ASSERT_FALSE(workdir.path().empty());
@@ -137,14 +149,7 @@ TEST(PathtimeEndToEnd, PipedRunPrintsTheFinalScreenAsText) {
       "cd '" + workdir.path() + "' && " + e2e::binPath("pathtime") + " </dev/null", &status);
   EXPECT_EQ(status, 0);
 
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < output.size()) {
-    const std::size_t end = output.find('\n', from);
-    lines.push_back(output.substr(from, end == std::string::npos ? end : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
+  const std::vector<std::string> lines = LinesOf(output);
   ASSERT_GE(lines.size(), 22u) << output;
   std::string wall = " ";
   for (int k = 0; k < 49; ++k) wall += kBlock;
@@ -155,18 +160,6 @@ TEST(PathtimeEndToEnd, PipedRunPrintsTheFinalScreenAsText) {
   EXPECT_TRUE(std::regex_match(lines[21], std::regex(R"( Time to do one path-search:\d\.\d{3})")))
       << lines[21];
   EXPECT_TRUE(workdir.entries().empty());
-}
-
-std::vector<std::string> LinesOf(const std::string& output) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < output.size()) {
-    const std::size_t end = output.find('\n', from);
-    lines.push_back(output.substr(from, end == std::string::npos ? end : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return lines;
 }
 
 // A piped run of pathtime with `arguments`, in an empty directory.
