@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/varied_screen.hpp"
-#include "console/renderer.hpp"
-#include "console/screen.hpp"
+#include "console/screen/renderer.hpp"
+#include "console/screen/screen.hpp"
 
 namespace {
 

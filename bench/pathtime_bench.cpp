@@ -27,7 +27,7 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "console/renderer.hpp"
+#include "console/screen/renderer.hpp"
 #include "pathtime/dungeon.hpp"
 #include "pathtime/main_flow.hpp"
 #include "pathtime/path_search.hpp"

@@ -19,7 +19,7 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "console/renderer.hpp"
+#include "console/screen/renderer.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/save.hpp"
 #include "sheetfix/stat_commands.hpp"

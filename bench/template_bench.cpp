@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "console/format.hpp"
-#include "console/random.hpp"
-#include "console/screen.hpp"
+#include "console/text/format.hpp"
+#include "console/template_writer.hpp"
+#include "console/core/random.hpp"
+#include "console/screen/screen.hpp"
 
 namespace {
 

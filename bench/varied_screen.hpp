@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace bench {
 

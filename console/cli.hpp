@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/core/quoting.hpp"
+
 namespace console {
 
 // The project's version, as the build sets it (SPT_VERSION).
@@ -52,22 +54,6 @@ struct ParsedCommandLine {
 // still counts and one after it does not.
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
                                    std::span<const OptionRule> rules);
-
-// The arguments after the program's name. On Windows, from the wide
-// command line in code page 437 (as names are typed), and with standard
-// output and error put in binary mode, so "\n" stays "\n" in a pipe.
-std::vector<std::string_view> argumentsOf(int argc, char** argv);
-
-// An argument as shown in a complaint: quoted, printable ASCII kept, other
-// bytes as \xNN, so a stray control character cannot upset the terminal.
-std::string quoteArgument(std::string_view argument);
-
-// A file name in a line on standard error, quoted as a shell would need it:
-// as it is when it holds nothing special ("HERO.vok"), else in single
-// quotes, with control bytes and bytes that are no UTF-8 written as $'\n'
-// or $'\351' between the quoted parts ("'a'$'\n''b'"), so no raw control
-// byte reaches the terminal and the name can be pasted back.
-std::string quoteFileName(std::string_view name);
 
 // "SIGHUP", "SIGTERM", ... for a termination signal's number; "signal N"
 // for others.

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/ascii.hpp"
-#include "console/clock.hpp"
-#include "console/cp437.hpp"
-#include "console/keys.hpp"
-#include "console/line_editor.hpp"
+#include "console/text/ascii.hpp"
+#include "console/core/clock.hpp"
+#include "console/platform/platform.hpp"
+#include "console/text/cp437.hpp"
+#include "console/input/keys.hpp"
+#include "console/input/line_editor.hpp"
 
 namespace console {
 namespace {

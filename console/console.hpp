@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.hpp"
-#include "format.hpp"
-#include "io.hpp"
-#include "key_reader.hpp"
-#include "random.hpp"
-#include "screen.hpp"
+#include "console/core/errors.hpp"
+#include "console/template_writer.hpp"
+#include "console/io.hpp"
+#include "console/input/key_reader.hpp"
+#include "console/core/random.hpp"
+#include "console/screen/screen.hpp"
 
 namespace console {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io.hpp"
-#include "key_reader.hpp"
-#include "screen.hpp"
+#include "console/io.hpp"
+#include "console/input/key_reader.hpp"
+#include "console/screen/screen.hpp"
 
 namespace console {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "console/capabilities.hpp"
-#include "console/errors.hpp"
+#include "console/screen/capabilities.hpp"
+#include "console/core/errors.hpp"
 
 namespace console {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/io.hpp"
-#include "console/renderer.hpp"
+#include "console/screen/renderer.hpp"
 
 namespace console {
 

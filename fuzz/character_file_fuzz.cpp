@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/character_file.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "pathtime/dungeon.hpp"
 
-#include "console/rounding.hpp"
+#include "console/text/rounding.hpp"
 
 namespace pathtime {
 namespace {

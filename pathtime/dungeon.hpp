@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "console/random.hpp"
+#include "console/core/random.hpp"
 
 namespace pathtime {
 

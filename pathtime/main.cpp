@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
-#include "console/terminal.hpp"
+#include "console/core/errors.hpp"
+#include "console/platform/platform.hpp"
 #include "pathtime/main_flow.hpp"
 #include "pathtime/options.hpp"
 #include "pathtime/usage.hpp"

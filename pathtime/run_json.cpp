@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/json_text.hpp"
+#include "console/text/json_text.hpp"
 
 namespace pathtime {
 namespace {

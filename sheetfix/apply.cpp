@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/save.hpp"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace sheetfix {
 namespace {

@@ -15,7 +15,7 @@
 #include <random>
 #include <utility>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace sheetfix {
 namespace {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include "console/errors.hpp"
-#include "console/terminal.hpp"
+#include "console/core/errors.hpp"
+#include "console/platform/posix/termination.hpp"
 #include "sheetfix/file_system.hpp"
 
 namespace sheetfix {

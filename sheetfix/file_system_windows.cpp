@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/cp437.hpp"
-#include "console/errors.hpp"
-#include "console/errors_windows_map.hpp"
-#include "console/terminal_windows.hpp"
+#include "console/text/cp437.hpp"
+#include "console/core/errors.hpp"
+#include "console/platform/windows/errors_map.hpp"
+#include "console/platform/windows/termination.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/file_system.hpp"
 

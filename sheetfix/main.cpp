@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/terminal.hpp"
+#include "console/platform/platform.hpp"
 #include "sheetfix/apply.hpp"
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"

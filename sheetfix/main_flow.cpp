@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/stat_commands.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/record_json.hpp"
 #include "sheetfix/save.hpp"
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/cp437.hpp"
+#include "console/text/cp437.hpp"
 #include "sheetfix/single_text.hpp"
 
 static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3, "nlohmann_json 3 expected");

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.hpp"
-#include "console/json_text.hpp"
+#include "console/text/cp437.hpp"
+#include "console/text/json_text.hpp"
 #include "sheetfix/single_text.hpp"
 
 namespace sheetfix {

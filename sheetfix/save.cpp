@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace sheetfix {
 namespace {

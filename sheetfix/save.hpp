@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/backup.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/file_system.hpp"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/ascii.hpp"
-#include "console/rounding.hpp"
+#include "console/text/ascii.hpp"
+#include "console/text/rounding.hpp"
 #include "sheetfix/character_sheet.hpp"
 #include "sheetfix/number_reader.hpp"
 

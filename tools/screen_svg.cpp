@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/cp437.hpp"
+#include "console/text/cp437.hpp"
 
 namespace tools {
 namespace {

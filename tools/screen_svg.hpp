@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace tools {
 

@@ -1,4 +1,5 @@
-#include "console/capabilities.hpp"
+#include "console/screen/capabilities.hpp"
+#include "console/platform/terminfo.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,5 @@
-#include "console/clock.hpp"
+#include "console/core/clock.hpp"
+#include "console/platform/platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "console/errors_windows_map.hpp"
+#include "console/platform/windows/errors_map.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace console {
 namespace {

@@ -1,4 +1,5 @@
-#include "console/format.hpp"
+#include "console/text/format.hpp"
+#include "console/template_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
-#include "console/screen.hpp"
+#include "console/core/errors.hpp"
+#include "console/screen/screen.hpp"
 
 #include "tests/console/test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "console/key_reader.hpp"
+#include "console/input/key_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/keys.hpp"
+#include "console/input/keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "console/text/cp437.hpp"
 #include "tests/console/test_support.hpp"
 
 namespace console {

@@ -1,4 +1,4 @@
-#include "console/keys_windows_map.hpp"
+#include "console/platform/windows/keys_map.hpp"
 
 #include <gtest/gtest.h>
 

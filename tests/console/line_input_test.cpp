@@ -1,6 +1,6 @@
 // Lines from real descriptors: pipes, descriptors that cannot be read, and a
 // pseudo-terminal in its own line mode, closed or ended by Ctrl+D.
-#include "console/line_input.hpp"
+#include "console/platform/posix/line_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace console {
 namespace {

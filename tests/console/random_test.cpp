@@ -1,10 +1,10 @@
-#include "console/random.hpp"
+#include "console/core/random.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "console/clock.hpp"
+#include "console/core/clock.hpp"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/renderer.hpp"
+#include "console/screen/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/capabilities.hpp"
-#include "console/cp437.hpp"
-#include "console/screen.hpp"
+#include "console/screen/capabilities.hpp"
+#include "console/text/cp437.hpp"
+#include "console/screen/screen.hpp"
 #include "tests/support/shortest_bytes.hpp"
 #include "virtual_terminal.hpp"
 

@@ -1,4 +1,4 @@
-#include "console/rounding.hpp"
+#include "console/text/rounding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 #include "tests/console/test_support.hpp"
 

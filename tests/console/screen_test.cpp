@@ -1,4 +1,4 @@
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 #include "tests/console/test_support.hpp"
 

@@ -1,7 +1,7 @@
 // Small helpers shared by the console layer's tests.
 #pragma once
 
-#include "console/keys.hpp"
+#include "console/input/keys.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/keys.hpp"
 

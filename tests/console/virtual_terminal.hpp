@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "console/capabilities.hpp"
-#include "console/cp437.hpp"
-#include "console/screen.hpp"
+#include "console/screen/capabilities.hpp"
+#include "console/text/cp437.hpp"
+#include "console/screen/screen.hpp"
 
 namespace console::test_support {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/terminal.hpp"
+#include "console/platform/platform.hpp"
 
 namespace {
 

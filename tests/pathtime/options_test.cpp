@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.hpp"
-#include "console/random.hpp"
+#include "console/core/clock.hpp"
+#include "console/core/random.hpp"
 
 namespace pathtime {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/save.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"

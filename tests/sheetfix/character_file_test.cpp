@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/fatal.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/format.hpp"
+#include "console/text/format.hpp"
 #include "tests/sheetfix/screen_log.hpp"
 
 namespace sheetfix {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "console/io.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/screen_log.hpp"

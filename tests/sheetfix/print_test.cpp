@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "console/text/cp437.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/record_json.hpp"
 #include "sheetfix/single_text.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/save.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/fake_file_system.hpp"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
+#include "console/input/keys.hpp"
 #include "console/memory_io.hpp"
 
 namespace test_support {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace test_support {
 

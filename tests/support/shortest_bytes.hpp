@@ -33,9 +33,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/capabilities.hpp"
-#include "console/cp437.hpp"
-#include "console/screen.hpp"
+#include "console/screen/capabilities.hpp"
+#include "console/text/cp437.hpp"
+#include "console/screen/screen.hpp"
 
 namespace test_support {
 

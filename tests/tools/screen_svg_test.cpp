@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace tools {
 namespace {

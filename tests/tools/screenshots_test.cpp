@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace tools {
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/cp437.hpp"
-#include "console/screen.hpp"
-#include "console/terminal.hpp"
+#include "console/text/cp437.hpp"
+#include "console/screen/screen.hpp"
+#include "console/platform/platform.hpp"
 
 namespace {
 

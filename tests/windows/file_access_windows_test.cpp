@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/save.hpp"
 #include "tests/windows/windows_folder.hpp"

@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/core/clock.hpp"
+#include "console/platform/platform.hpp"
+#include "console/text/cp437.hpp"
+
+namespace console {
+namespace {
+
+// An argument as the programs hold names on Windows: code page 437 codes,
+// as typing it gives, so a name given and a name typed open the same file;
+// '?' for what the code page lacks.
+std::string cp437Argument(const wchar_t* wide) {
+  std::string text;
+  for (const wchar_t* p = wide; *p != L'\0'; ++p) {
+    char32_t c = static_cast<char16_t>(*p);
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(p[1]) - 0xDC00u);
+      ++p;
+    }
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (const std::optional<std::uint8_t> code = unicodeToCp437(c)) {
+      text += static_cast<char>(*code);
+    } else {
+      text += '?';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string_view> argumentsOf(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  // Text-mode streams would turn every "\n" of --print, --help and the
+  // refusals into "\r\n" in a pipe; the screen's frames are LF already.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // The ANSI argv has already lost what the ANSI code page lacks (and holds
+  // the rest in that code page, not 437): read the wide command line.
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
+    // Kept for the program's life, the views point into them (a deque
+    // moves no element when it grows, so a second call spoils no view).
+    static std::deque<std::string> held;
+    for (int i = 1; i < count; ++i) {
+      held.push_back(cp437Argument(wide[i]));
+      arguments.emplace_back(held.back());
+    }
+    LocalFree(wide);
+    return arguments;
+  }
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+float readClock() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  return clockValue(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds / 10);
+}
+
+std::int64_t readMonotonicNanoseconds() {
+  // The counter's rate is fixed at boot; whole seconds and the rest are
+  // scaled apart, so a long uptime cannot overflow the product.
+  static const std::int64_t frequency = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return static_cast<std::int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  const auto ticks = static_cast<std::int64_t>(now.QuadPart);
+  return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
+}
+
+}  // namespace console

@@ -1,0 +1,131 @@
+// Turns the screen model into the bytes that bring a terminal up to date.
+//
+// The renderer remembers what it last sent (cells, colours, cursor) and
+// emits only cells that look different, with the fewest cursor moves,
+// colour changes and erasures it can find for the terminal's capabilities.
+// It returns bytes; it never writes to a file descriptor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen/capabilities.hpp"
+#include "console/screen/screen.hpp"
+
+namespace console {
+
+struct TerminalSize {
+  int rows = kRows;
+  int columns = kColumns;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(bool utf8 = true);
+  explicit Renderer(const Capabilities& capabilities, bool utf8 = true);
+
+  // Sent at start and after a resume: auto-wrap off. The next frame
+  // repaints everything.
+  std::string start();
+  // Appends to `out` the bytes that make the terminal show `screen`, clipped
+  // to `size`, with the terminal's cursor at the screen's cursor. Without
+  // cursor addressing: the screen as a text frame, a form feed line between
+  // frames, and no escape byte.
+  void render(const Screen& screen, TerminalSize size, std::string& out);
+  // The next render repaints everything (after a resize or a resume).
+  void invalidate();
+  // Sent at the end: colours reset, auto-wrap and cursor visibility
+  // restored. The last screen stays.
+  std::string finish() const;
+
+  const Capabilities& capabilities() const { return capabilities_; }
+
+ private:
+  static constexpr std::size_t kCells = static_cast<std::size_t>(kRows * kColumns);
+
+  // What the terminal is known to show and where it stands. A frame may be
+  // tried two ways from the same state; the shorter is kept.
+  struct State {
+    std::array<Cell, kCells> shown{};  // cells as they look (see look())
+    int attribute = -1;                // the visible attribute sent last, -1 unknown
+    int row = 0;                       // cursor, 0: unknown
+    int column = 0;
+  };
+
+  // How a cell looks on this terminal: blanks (0, 32, 255) are one space
+  // whose background alone shows; colours the terminal cannot show drop out.
+  Cell look(Cell cell) const;
+  std::uint8_t visible(std::uint8_t attribute) const;
+
+  // The named steps of a frame.
+  void paint(std::string& out);
+  void eraseDisplay(std::string& out);
+  void moveTo(std::string& out, int row, int column);
+  std::string bestMove(int fromRow, int fromColumn, int row, int column) const;
+  // From `fromColumn` of the cursor's row.
+  std::size_t moveCost(int fromColumn, int row, int column) const;
+  // The sequences for this terminal, the entry's own where it has them;
+  // empty where it lacks one.
+  std::string cursorAddress(int row, int column) const;
+  std::string columnAddress(int column) const;
+  std::string rowAddress(int row) const;
+  std::string right(int n) const;
+  std::string left(int n) const;
+  std::string up(int n) const;
+  std::string down(int n) const;
+  std::string eraseCharacters(int n) const;
+  std::string eraseLine() const;
+  std::string resetSequence() const;
+  // Auto-wrap stays on, and writing the last column moves the cursor on.
+  bool wrapStaysOn() const { return capabilities_.wrapOff.empty() && capabilities_.autoMargins; }
+  // ... and writing the last cell of the last row scrolls the terminal.
+  bool wrapScrolls() const { return wrapStaysOn() && !capabilities_.marginGlitch; }
+  void setAttribute(std::string& out, std::uint8_t attribute);
+  // The attribute for blanks on `background`: the next glyph's, when it
+  // sits on that background, saves a change later.
+  std::uint8_t blankAttribute(std::uint8_t background, int row, int column) const;
+  void glyphRun(std::string& out, int row, int first, int last);
+  void wrote(int column);
+  void lastCell(std::string& out);
+  void blankRun(std::string& out, int row, int column);
+  void setBlankAttribute(std::string& out, std::uint8_t background, int row, int column);
+
+  // The columns of a row that may need sending this frame: first..last,
+  // none where first > last.
+  struct Span {
+    int first = kColumns + 1;
+    int last = 0;
+  };
+
+  bool needed(int row, int column) const {
+    return state_.shown[index(row, column)] != wanted_[index(row, column)];
+  }
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
+  void appendGlyph(std::string& out, std::uint8_t code) const;
+
+  Capabilities capabilities_;
+  bool utf8_;
+  bool valid_ = false;
+  TerminalSize lastSize_{};
+  TerminalSize size_{};  // the frame's, while it is painted
+  int rows_ = 0;         // the part of the screen the terminal shows
+  int columns_ = 0;
+  int cursorRow_ = 0;  // where the frame leaves the cursor
+  int cursorColumn_ = 0;
+  State state_{};
+  std::array<std::uint8_t, 256> visible_{};  // visible() of each attribute
+  std::array<Cell, kCells> wanted_{};
+  std::array<Span, kRows> needed_{};
+  std::uint64_t screenToken_ = 0;  // the screen's, after this renderer took its changes
+  int textFrames_ = 0;
+};
+
+// The SGR parameters that set `attribute` from a reset, for a terminal with
+// 16 colours: text-mode colours mapped by meaning (1 blue is SGR 34, 4 red is
+// 31, 8..15 bright), blink as 5.
+std::string sgrFor(std::uint8_t attribute);
+
+}  // namespace console

@@ -1,0 +1,177 @@
+#include "console/text/cp437.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace console {
+namespace {
+
+// Code point of every screen code. 0 is shown as a blank.
+constexpr std::array<char32_t, 256> kUnicode = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+    U' ',      U'!',      U'"',      U'#',      U'$',      U'%',      U'&',      U'\'',
+    U'(',      U')',      U'*',      U'+',      U',',      U'-',      U'.',      U'/',
+    U'0',      U'1',      U'2',      U'3',      U'4',      U'5',      U'6',      U'7',
+    U'8',      U'9',      U':',      U';',      U'<',      U'=',      U'>',      U'?',
+    U'@',      U'A',      U'B',      U'C',      U'D',      U'E',      U'F',      U'G',
+    U'H',      U'I',      U'J',      U'K',      U'L',      U'M',      U'N',      U'O',
+    U'P',      U'Q',      U'R',      U'S',      U'T',      U'U',      U'V',      U'W',
+    U'X',      U'Y',      U'Z',      U'[',      U'\\',     U']',      U'^',      U'_',
+    U'`',      U'a',      U'b',      U'c',      U'd',      U'e',      U'f',      U'g',
+    U'h',      U'i',      U'j',      U'k',      U'l',      U'm',      U'n',      U'o',
+    U'p',      U'q',      U'r',      U's',      U't',      U'u',      U'v',      U'w',
+    U'x',      U'y',      U'z',      U'{',      U'|',      U'}',      U'~',      U'\u2302',
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// ASCII stand-ins for codes 0..31 and 128..255 (the rest are themselves,
+// 127 shows as '^').
+constexpr char kLowAscii[] = " @@*****o.oMF!!*><|!PS-|^v><L-^v";
+constexpr char kHighAscii[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFTOd8fen"
+    "=+><()/~o..vn2# ";
+static_assert(sizeof kLowAscii == 33);
+static_assert(sizeof kHighAscii == 129);
+
+struct Utf8Table {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::uint8_t, 256> length{};
+};
+
+constexpr Utf8Table makeUtf8Table() {
+  Utf8Table table{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    const char32_t c = kUnicode[i];
+    auto& out = table.bytes[i];
+    if (c < 0x80) {
+      out[0] = static_cast<char>(c);
+      table.length[i] = 1;
+    } else if (c < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (c >> 6));
+      out[1] = static_cast<char>(0x80 | (c & 0x3F));
+      table.length[i] = 2;
+    } else {
+      out[0] = static_cast<char>(0xE0 | (c >> 12));
+      out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (c & 0x3F));
+      table.length[i] = 3;
+    }
+  }
+  return table;
+}
+
+constexpr Utf8Table kUtf8 = makeUtf8Table();
+
+using ReverseEntry = std::pair<char32_t, std::uint8_t>;
+
+constexpr std::array<ReverseEntry, 255> makeReverse() {
+  std::array<ReverseEntry, 255> entries{};
+  for (std::size_t i = 1; i < 256; ++i) {
+    entries[i - 1] = {kUnicode[i], static_cast<std::uint8_t>(i)};
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+constexpr std::array<ReverseEntry, 255> kReverse = makeReverse();
+
+}  // namespace
+
+std::string_view cp437Utf8(std::uint8_t code) {
+  return {kUtf8.bytes[code].data(), kUtf8.length[code]};
+}
+
+std::string cp437ToSystem(std::string_view text, bool systemUtf8) {
+  if (!systemUtf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) out += cp437Utf8(static_cast<std::uint8_t>(ch));
+  return out;
+}
+
+std::string systemToCp437(std::string_view text, bool systemUtf8) {
+  if (!systemUtf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[k]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++k;
+      continue;
+    }
+    // The length the lead byte announces, and the smallest code point that
+    // needs it (an overlong form is no character).
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      codePoint = lead & 0x1F;
+      smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      codePoint = lead & 0x0F;
+      smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      codePoint = lead & 0x07;
+      smallest = 0x10000;
+    }
+    std::size_t taken = 1;
+    while (length > 0 && taken < length && k + taken < text.size() &&
+           (static_cast<std::uint8_t>(text[k + taken]) & 0xC0) == 0x80) {
+      codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(text[k + taken]) & 0x3F);
+      ++taken;
+    }
+    const bool whole = length > 0 && taken == length && codePoint >= smallest &&
+                       codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    const std::optional<std::uint8_t> code =
+        whole ? unicodeToCp437(codePoint) : std::optional<std::uint8_t>{};
+    out += code ? static_cast<char>(*code) : '?';
+    k += taken;
+  }
+  return out;
+}
+
+char cp437Ascii(std::uint8_t code) {
+  if (code < 32) return kLowAscii[code];
+  if (code < 127) return static_cast<char>(code);
+  if (code == 127) return '^';
+  return kHighAscii[code - 128];
+}
+
+std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
+  // The space (32) is listed before code 0's blank, so a typed space is 32.
+  if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);
+  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), ReverseEntry{codePoint, 0});
+  if (it == kReverse.end() || it->first != codePoint) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace console
