@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/cli.hpp"
-#include "console/text/cp437.hpp"
 #include "console/core/errors.hpp"
 #include "console/platform/windows/errors_map.hpp"
 #include "console/platform/windows/termination.hpp"
+#include "console/platform/windows/wide_text.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/file_system.hpp"
 
@@ -82,49 +82,11 @@ Failure lastFailure() { return failure(GetLastError()); }
                             console::quoteFileName(name) + ": " + std::string(reason));
 }
 
-std::wstring wideFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-// A typed name as Windows names it: code page 437 above ASCII; control
-// codes stay themselves, so that Windows refuses them as it would.
-std::wstring wideName(const std::string& name) {
-  std::string utf8;
-  for (const char c : name) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += console::cp437Utf8(code);
-    }
-  }
-  return wideFromUtf8(utf8);
-}
-
-// A name from Windows in code page 437; '?' for what it lacks.
-std::string cp437Name(const std::wstring& wide) {
-  std::string name;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = static_cast<char16_t>(wide[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(wide[i + 1]) - 0xDC00u);
-      ++i;
-    }
-    if (c < 0x80) {
-      name += static_cast<char>(c);
-    } else if (const std::optional<std::uint8_t> code = console::unicodeToCp437(c)) {
-      name += static_cast<char>(*code);
-    } else {
-      name += '?';
-    }
-  }
-  return name;
-}
+// Names between Windows and code page 437 codes, as typed: control codes
+// stay themselves, so that Windows refuses them as it would; '?' for what
+// the code page lacks.
+std::wstring wideName(const std::string& name) { return console::wideFromCp437(name); }
+std::string cp437Name(const std::wstring& wide) { return console::cp437FromWide(wide); }
 
 std::optional<std::wstring> fullPath(const std::wstring& name) {
   const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);

@@ -55,6 +55,8 @@ constexpr char kHighAscii[] =
     "+++++++++++#####"
     "aBGpSsutFTOd8fen"
     "=+><()/~o..vn2# ";
+static_assert(std::all_of(kUnicode.begin(), kUnicode.end(), [](char32_t c) { return c < 0xD800; }),
+              "every glyph is one UTF-16 unit");
 static_assert(sizeof kLowAscii == 33);
 static_assert(sizeof kHighAscii == 129);
 
@@ -155,6 +157,37 @@ std::string systemToCp437(std::string_view text, bool systemUtf8) {
         whole ? unicodeToCp437(codePoint) : std::optional<std::uint8_t>{};
     out += code ? static_cast<char>(*code) : '?';
     k += taken;
+  }
+  return out;
+}
+
+std::string utf16ToCp437(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char32_t c = text[k];
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+        text[k + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00u);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      // A lone surrogate is no character: the table has none.
+      const std::optional<std::uint8_t> code = unicodeToCp437(c);
+      out += code ? static_cast<char>(*code) : '?';
+    }
+  }
+  return out;
+}
+
+std::u16string cp437ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    // One unit each: every glyph lies in the first plane.
+    out += static_cast<char16_t>(code < 0x80 ? char32_t{code} : kUnicode[code]);
   }
   return out;
 }

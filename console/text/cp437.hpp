@@ -23,6 +23,18 @@ std::string cp437ToSystem(std::string_view text, bool systemUtf8);
 // are the codes.
 std::string systemToCp437(std::string_view text, bool systemUtf8);
 
+// UTF-16 text (a Windows name or argument) as screen codes, the way
+// systemToCp437 reads UTF-8: a character code page 437 has becomes its code,
+// ASCII (control codes included) stays itself, and anything else is one
+// '?': a character the code page lacks, a surrogate pair's character (none
+// is in the code page) and a surrogate without its partner alike.
+std::string utf16ToCp437(std::u16string_view text);
+
+// Screen codes as UTF-16, the way back for a name: ASCII, control codes
+// included, stays itself (so the system refuses a control code in a name as
+// it would), and each code from 0x80 becomes its glyph.
+std::u16string cp437ToUtf16(std::string_view text);
+
 // A plain ASCII stand-in, for terminals whose character set is not UTF-8
 // (a full block as '#', a middle dot as '.').
 char cp437Ascii(std::uint8_t code);

@@ -5,42 +5,15 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/core/clock.hpp"
 #include "console/platform/platform.hpp"
-#include "console/text/cp437.hpp"
+#include "console/platform/windows/wide_text.hpp"
 
 namespace console {
-namespace {
-
-// An argument as the programs hold names on Windows: code page 437 codes,
-// as typing it gives, so a name given and a name typed open the same file;
-// '?' for what the code page lacks.
-std::string cp437Argument(const wchar_t* wide) {
-  std::string text;
-  for (const wchar_t* p = wide; *p != L'\0'; ++p) {
-    char32_t c = static_cast<char16_t>(*p);
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(p[1]) - 0xDC00u);
-      ++p;
-    }
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else if (const std::optional<std::uint8_t> code = unicodeToCp437(c)) {
-      text += static_cast<char>(*code);
-    } else {
-      text += '?';
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
 std::vector<std::string_view> argumentsOf(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   // Text-mode streams would turn every "\n" of --print, --help and the
@@ -55,7 +28,9 @@ std::vector<std::string_view> argumentsOf(int argc, char** argv) {
     // moves no element when it grows, so a second call spoils no view).
     static std::deque<std::string> held;
     for (int i = 1; i < count; ++i) {
-      held.push_back(cp437Argument(wide[i]));
+      // In code page 437 codes, as typing it gives, so a name given and a
+      // name typed open the same file; '?' for what the code page lacks.
+      held.push_back(cp437FromWide(wide[i]));
       arguments.emplace_back(held.back());
     }
     LocalFree(wide);

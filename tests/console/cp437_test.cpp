@@ -1,0 +1,65 @@
+#include "console/text/cp437.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace console {
+namespace {
+
+TEST(Utf16ToCp437Test, SurrogatesAndCharactersTheCodePageLacksAreOneQuestionMarkEach) {
+  struct Case {
+    std::u16string wide;
+    std::string codes;
+  };
+  const Case cases[] = {
+      {u"HERO.vok", "HERO.vok"},
+      {u"caf\u00e9", "caf\x82"},      // in the code page
+      {u"\u2591\u00a0", "\xb0\xff"},  // a shade and the no-break space, its last code
+      {u"a\u20acb", "a?b"},           // the euro sign is not
+      {u"\x01\t\x7f", "\x01\t\x7f"},  // control codes stay themselves
+      {std::u16string(1, u'\0') + u"x", std::string(1, '\0') + "x"},
+      // A valid pair is one character (none beyond the first plane is in
+      // the code page), not two marks; a lone half of a pair is one mark.
+      {u"a\U0001F600b", "a?b"},
+      {{u'a', 0xD83D}, "a?"},
+      {{u'a', 0xD83D, u'b'}, "a?b"},
+      {{u'a', 0xDE00, u'b'}, "a?b"},
+      {{0xDE00, 0xD83D}, "??"},  // the halves in the wrong order are no pair
+      {{0xD83D, 0xD83D, 0xDE00}, "??"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char16_t unit : c.wide) shown += std::to_string(unit) + " ";
+    EXPECT_EQ(utf16ToCp437(c.wide), c.codes) << shown;
+  }
+}
+
+TEST(Utf16ToCp437Test, ReadsAsTheSameTextInUtf8Does) {
+  const std::u16string wide = u"\u00c7\u2502 \u03c0x\u2302\u20ac";
+  const std::string utf8 = "\xc3\x87\xe2\x94\x82 \xcf\x80x\xe2\x8c\x82\xe2\x82\xac";
+  EXPECT_EQ(utf16ToCp437(wide), systemToCp437(utf8, true));
+}
+
+TEST(Cp437ToUtf16Test, KeepsAsciiAndGivesEachHighCodeItsGlyph) {
+  EXPECT_EQ(cp437ToUtf16("caf\x82\x01\x7f"), u"caf\u00e9\x01\x7f");
+  EXPECT_EQ(cp437ToUtf16(std::string("\xdb\0", 2)), std::u16string(u"\u2588") + u'\0');
+  // Every code comes back from its UTF-16 form, and its glyph is the one
+  // the screen shows.
+  for (int code = 0; code < 256; ++code) {
+    const std::string one(1, static_cast<char>(code));
+    const std::u16string wide = cp437ToUtf16(one);
+    ASSERT_EQ(wide.size(), 1u) << code;
+    EXPECT_EQ(utf16ToCp437(wide), one) << code;
+    if (code >= 0x80) {
+      const auto glyph =
+          systemToCp437(std::string(cp437Utf8(static_cast<std::uint8_t>(code))), true);
+      EXPECT_EQ(glyph, one) << code;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
