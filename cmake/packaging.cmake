@@ -2,7 +2,7 @@
 #
 # `cmake --install <build>` puts both programs in bin/ and their manual pages
 # in share/man/man1/ (gzipped when gzip is there, as Debian expects);
-# `cpack -G DEB` in the build directory makes sheetfix-pathtime_<ver>_<arch>.deb.
+# `cpack -G DEB` in the build directory makes <package>_<ver>_<arch>.deb.
 
 include(GNUInstallDirs)
 
@@ -34,10 +34,10 @@ if(SPT_GZIP)
 else()
   install(FILES ${SPT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-set(SPT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime)
+set(SPT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SPT_PACKAGE_NAME})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SPT_DOC_DIR})
 
-set(SPT_MAINTAINER "The sheetfix and pathtime authors <maintainers@sheetfix-pathtime.invalid>")
+set(SPT_MAINTAINER "${SPT_AUTHORS} <maintainers@${SPT_PACKAGE_NAME}.invalid>")
 
 # The licence as Debian's machine-readable copyright file: LICENSE's
 # permission text as the Expat licence, each line indented by one space and
@@ -47,6 +47,10 @@ if(NOT spt_license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n")
   message(FATAL_ERROR "LICENSE does not begin with 'MIT License' and its copyright line")
 endif()
 set(spt_holder "${CMAKE_MATCH_1}")
+if(NOT spt_holder STREQUAL "${SPT_COPYRIGHT_YEAR} ${SPT_AUTHORS}")
+  message(FATAL_ERROR "LICENSE's copyright line names '${spt_holder}', not "
+                      "'${SPT_COPYRIGHT_YEAR} ${SPT_AUTHORS}' (CMakeLists.txt)")
+endif()
 string(LENGTH "${CMAKE_MATCH_0}" spt_head)
 string(SUBSTRING "${spt_license}" ${spt_head} -1 spt_license_text)
 string(REGEX REPLACE "\n+$" "" spt_license_text "${spt_license_text}")
@@ -54,7 +58,7 @@ string(REPLACE "\n\n" "\n.\n" spt_license_text "${spt_license_text}")
 string(REPLACE "\n" "\n " spt_license_text "${spt_license_text}")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/copyright CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: sheetfix-pathtime
+Upstream-Name: ${SPT_PACKAGE_NAME}
 Upstream-Contact: ${SPT_MAINTAINER}
 
 Files: *
@@ -73,7 +77,7 @@ endif()
 # CHANGELOG.md in Debian's form, as a native package carries it.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
 spt_debian_changelog(${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/package/changelog
-                     sheetfix-pathtime "${SPT_MAINTAINER}")
+                     ${SPT_PACKAGE_NAME} "${SPT_MAINTAINER}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md
                                                                 ${CMAKE_SOURCE_DIR}/LICENSE)
 if(SPT_INSTALL_DEBIAN_DOCS AND SPT_GZIP)
@@ -106,12 +110,12 @@ endif()
 # The sample characters, so an installed sheetfix has something to open.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${CMAKE_SOURCE_DIR}/examples/characters.txt
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sheetfix-pathtime/examples)
+        DESTINATION ${SPT_DOC_DIR}/examples)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME sheetfix-pathtime)
+set(CPACK_PACKAGE_NAME ${SPT_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The sheetfix and pathtime authors")
+set(CPACK_PACKAGE_VENDOR "${SPT_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${SPT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "character file editor and dungeon path-search timer for the text console")

@@ -1,6 +1,6 @@
 # The Windows package (`cmake --build build-windows --target zip`): both
 # programs, the documents as Windows text files and the sample characters,
-# in one folder sheetfix-pathtime-<version>-win64. The programs are linked
+# in one folder <package>-<version>-win64. The programs are linked
 # statically, so they need nothing beside them.
 
 install(TARGETS sheetfix pathtime RUNTIME DESTINATION .)
@@ -60,7 +60,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
 spt_changelog_epoch(spt_epoch ${CMAKE_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog)
 find_program(SPT_ZIP zip)
-set(SPT_ZIP_NAME sheetfix-pathtime-${PROJECT_VERSION}-win64)
+set(SPT_ZIP_NAME ${SPT_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
 add_custom_target(zip
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DNAME=${SPT_ZIP_NAME}
           -DOUTPUT=${CMAKE_BINARY_DIR}/${SPT_ZIP_NAME}.zip -DEPOCH=${spt_epoch} -DZIP=${SPT_ZIP}

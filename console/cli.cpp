@@ -7,15 +7,15 @@
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
 
-#ifndef SPT_VERSION
-#error "the build defines SPT_VERSION from the project's version"
+#if !defined(SPT_PACKAGE) || !defined(SPT_VERSION) || !defined(SPT_COPYRIGHT)
+#error "the build defines SPT_PACKAGE, SPT_VERSION and SPT_COPYRIGHT from the project's settings"
 #endif
 
 namespace console {
 namespace {
 
-constexpr std::string_view kPackage = "sheetfix-pathtime";
-constexpr std::string_view kCopyright = "Copyright (C) 2026 The sheetfix and pathtime authors";
+constexpr std::string_view kPackage = SPT_PACKAGE;
+constexpr std::string_view kCopyright = "Copyright (C) " SPT_COPYRIGHT;
 constexpr std::string_view kLicence = "License MIT: <https://opensource.org/licenses/MIT>";
 
 // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for a
@@ -149,6 +149,11 @@ int writeOrComplain(std::string_view programName, std::string_view text, std::FI
   return kExitNormal;
 }
 
+std::string versionText(std::string_view programName, std::string_view version) {
+  return std::string(programName) + " (" + std::string(kPackage) + ") " + std::string(version) +
+         "\n" + std::string(kCopyright) + "\n" + std::string(kLicence) + "\n";
+}
+
 }  // namespace
 
 std::string_view programVersion() { return SPT_VERSION; }
@@ -193,11 +198,6 @@ int printUsage(std::string_view programName, std::string_view usage, std::FILE* 
   std::string text(usage);
   if (text.empty() || text.back() != '\n') text += '\n';
   return writeOrComplain(programName, text, out, err);
-}
-
-std::string versionText(std::string_view programName, std::string_view version) {
-  return std::string(programName) + " (" + std::string(kPackage) + ") " + std::string(version) +
-         "\n" + std::string(kCopyright) + "\n" + std::string(kLicence) + "\n";
 }
 
 int printVersion(std::string_view programName, std::string_view version, std::FILE* out,

@@ -4,7 +4,9 @@
 // operands in any order, "--" ending the options. Refusals, --help and
 // --version are written here too, so both programs word them alike.
 //
-// Nothing here reads the environment or touches a terminal or a file.
+// Nothing here reads the environment, a terminal or a file; the printing
+// functions write to the streams they are given (standard output and
+// error unless told otherwise) and nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 
 namespace console {
 
-// The project's version, as the build sets it (SPT_VERSION).
+// The project's version, as the build sets it.
 std::string_view programVersion();
 
 enum class OptionArgument : std::uint8_t {
@@ -69,8 +71,9 @@ int refuseArguments(std::string_view programName, std::string_view refusal,
 int printUsage(std::string_view programName, std::string_view usage, std::FILE* out = stdout,
                std::FILE* err = stderr);
 
-// "<name> (sheetfix-pathtime) <version>", the copyright line and the
-// licence line. Returns as printUsage does.
+// "<name> (<package>) <version>", "Copyright (C) <year> <authors>" and the
+// licence line, with the package, year and authors the build sets. Returns
+// as printUsage does.
 int printVersion(std::string_view programName, std::string_view version, std::FILE* out = stdout,
                  std::FILE* err = stderr);
 
@@ -88,8 +91,5 @@ std::string inputFailureNote(int err);
 // Writes all of `text` to `out` and flushes it. Returns 0, or the errno of
 // the failure (EIO when the stream did not set one).
 int writeWhole(std::FILE* out, std::string_view text);
-
-// The text of --version, for the package test and the manual pages alike.
-std::string versionText(std::string_view programName, std::string_view version);
 
 }  // namespace console
