@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const console::ParsedCommandLine line =
       console::parseCommandLine(arguments, pathtime::OptionRules());
   for (const console::ParsedOption& option : line.options) {
-    if (option.longName == "help") return console::printUsage("pathtime", pathtime::kUsage);
+    if (option.longName == "help") return console::printUsage("pathtime", pathtime::usage());
     if (option.longName == "version") {
       return console::printVersion("pathtime", console::programVersion());
     }

@@ -3,59 +3,17 @@
 
 #include <string_view>
 
-// The examples in the syntax of the shell at hand: on Windows that of
-// Command Prompt and PowerShell, which have neither jq nor tail, and the
-// manual page comes as pathtime.txt beside the program.
-#ifdef _WIN32
-#define SPT_PATHTIME_EXAMPLES                                                     \
-  "  pathtime.exe --stats\n"                                                      \
-  "  pathtime.exe --json --repeat=1000 > times.json\n"                            \
-  "  pathtime.exe --json > run.json   its \"seed\" is this run's, say 45296.27\n" \
-  "  pathtime.exe --seed=45296.27     that run's dungeon and searches again\n"    \
-  "  pathtime.exe > screen.txt        the final screen as text\n"
-#define SPT_PATHTIME_MANUAL "pathtime.txt"
-#else
-#define SPT_PATHTIME_EXAMPLES                                                   \
-  "  pathtime --stats\n"                                                        \
-  "  pathtime --json --repeat=1000 | jq .stats\n"                               \
-  "  pathtime --json | jq .seed        the seed of this run, say 45296.27\n"    \
-  "  pathtime --seed=45296.27          that run's dungeon and searches again\n" \
-  "  pathtime | tail -n 2              the final screen's last lines as text\n"
-#define SPT_PATHTIME_MANUAL "pathtime(1)"
-#endif
-
 namespace pathtime {
 
-inline constexpr std::string_view kUsage =
-    "Usage: pathtime [OPTION]...\n"
-    "Time 30 flood-fill path searches over a random dungeon.\n"
-    "\n"
-    "      --seed=SECONDS  seed from SECONDS, a clock reading from 0 to below\n"
-    "                        86400 (such as 43200.5), not from the clock: the\n"
-    "                        same SECONDS gives the same dungeon and searches\n"
-    "      --repeat=N      run the 30 searches N times (1 to 100000) on the same\n"
-    "                        dungeon; the line gives the average of them all\n"
-    "      --stats         time each search alone on a fine clock and show min,\n"
-    "                        median, mean, max and sd on row 23\n"
-    "      --json          no screen: the seed, the dungeon, every search with\n"
-    "                        its time in nanoseconds, and their statistics as one\n"
-    "                        JSON document on standard output\n"
-    "      --help          show this text and exit\n"
-    "      --version       show the version and exit\n"
-    "\n"
-    "Build one random dungeon, draw it, time 30 path searches that write\n"
-    "their step counts (1-9, then : ; < = > ? @ A B C D for 10-20) over the\n"
-    "picture, and print the average time of one search:\n"
-    "  Time to do one path-search:0.000\n"
-    "The clock steps in hundredths of a second and a search takes tens of\n"
-    "microseconds, so the line reads 0.000 on today's machines; --stats and\n"
-    "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
-    "keys and touches no files.\n"
-    "\n"
-    "Examples:\n" SPT_PATHTIME_EXAMPLES
-    "\n"
-    "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
-    "130 Ctrl+C.\n"
-    "See " SPT_PATHTIME_MANUAL ".\n";
+std::string_view usage();
+
+// What differs between the platforms: the examples in the syntax of the
+// shell at hand, and where the manual page is. usage_posix.cpp and
+// usage_windows.cpp define it; the build picks one.
+struct PlatformUsage {
+  std::string_view examples;
+  std::string_view manual;
+};
+extern const PlatformUsage kPlatformUsage;
 
 }  // namespace pathtime

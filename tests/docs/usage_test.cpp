@@ -53,7 +53,7 @@ TEST(UsageText, ListsEveryExitStatusTheManualPageExplains) {
   };
   const Case cases[] = {
       {"sheetfix.1.in", sheetfix::kUsage},
-      {"pathtime.1.in", pathtime::kUsage},
+      {"pathtime.1.in", pathtime::usage()},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.page);

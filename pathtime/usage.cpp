@@ -1,0 +1,49 @@
+#include "pathtime/usage.hpp"
+
+#include <string>
+
+namespace pathtime {
+namespace {
+
+constexpr std::string_view kHead =
+    "Usage: pathtime [OPTION]...\n"
+    "Time 30 flood-fill path searches over a random dungeon.\n"
+    "\n"
+    "      --seed=SECONDS  seed from SECONDS, a clock reading from 0 to below\n"
+    "                        86400 (such as 43200.5), not from the clock: the\n"
+    "                        same SECONDS gives the same dungeon and searches\n"
+    "      --repeat=N      run the 30 searches N times (1 to 100000) on the same\n"
+    "                        dungeon; the line gives the average of them all\n"
+    "      --stats         time each search alone on a fine clock and show min,\n"
+    "                        median, mean, max and sd on row 23\n"
+    "      --json          no screen: the seed, the dungeon, every search with\n"
+    "                        its time in nanoseconds, and their statistics as one\n"
+    "                        JSON document on standard output\n"
+    "      --help          show this text and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Build one random dungeon, draw it, time 30 path searches that write\n"
+    "their step counts (1-9, then : ; < = > ? @ A B C D for 10-20) over the\n"
+    "picture, and print the average time of one search:\n"
+    "  Time to do one path-search:0.000\n"
+    "The clock steps in hundredths of a second and a search takes tens of\n"
+    "microseconds, so the line reads 0.000 on today's machines; --stats and\n"
+    "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
+    "keys and touches no files.\n"
+    "\n";
+
+constexpr std::string_view kTail =
+    "\n"
+    "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
+    "130 Ctrl+C.\n";
+
+}  // namespace
+
+std::string_view usage() {
+  static const std::string text = std::string(kHead) + "Examples:\n" +
+                                  std::string(kPlatformUsage.examples) + std::string(kTail) +
+                                  "See " + std::string(kPlatformUsage.manual) + ".\n";
+  return text;
+}
+
+}  // namespace pathtime

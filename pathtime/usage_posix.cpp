@@ -1,0 +1,14 @@
+#include "pathtime/usage.hpp"
+
+namespace pathtime {
+
+constinit const PlatformUsage kPlatformUsage{
+    "  pathtime --stats\n"
+    "  pathtime --json --repeat=1000 | jq .stats\n"
+    "  pathtime --json | jq .seed        the seed of this run, say 45296.27\n"
+    "  pathtime --seed=45296.27          that run's dungeon and searches again\n"
+    "  pathtime | tail -n 2              the final screen's last lines as text\n",
+    "pathtime(1)",
+};
+
+}  // namespace pathtime
