@@ -27,6 +27,14 @@ std::string quotedOption(std::string_view dashes, std::string_view name) {
   return quoted;
 }
 
+// Scanned by hand, not by getopt_long: MinGW-w64's getopt_long differs
+// from glibc's ("-b-p" is "-b -p" there, a refusal in glibc); silenced,
+// neither tells an ambiguous abbreviation from an unknown name nor lists
+// the possibilities, so the matching would be written twice; and both keep
+// their place in globals over a char* array. The result is glibc's (a test
+// compares the two on generated command lines) but for two refusals: an
+// ambiguous abbreviation is quoted without its "=value", and "--=x" is an
+// unknown option, not an abbreviation of every one.
 class Parser {
  public:
   Parser(std::span<const std::string_view> arguments, std::span<const OptionRule> rules)

@@ -84,6 +84,8 @@ TEST(ParseCommandLineTest, ReadsOptionsAndOperandsTheGnuWay) {
       {{"--he"}, "help"},
       {{"--vers"}, "version"},
       {{"--ver"}, "! option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+      {{"--ver=x"}, "! option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+      {{"--=x"}, "! unrecognized option '--=x'"},  // an empty name abbreviates nothing
       {{"--bogus"}, "! unrecognized option '--bogus'"},
       {{"--bogus=x"}, "! unrecognized option '--bogus=x'"},
       {{"--HELP"}, "! unrecognized option '--HELP'"},
@@ -107,6 +109,9 @@ TEST(ParseCommandLineTest, ReadsOptionsAndOperandsTheGnuWay) {
       {{"-x"}, "! invalid option -- 'x'"},
       {{"-bx"}, "backup ! invalid option -- 'x'"},
       {{"-h"}, "! invalid option -- 'h'"},
+      // A '-' inside a group is no option, in the middle as at the end.
+      {{"-b-v"}, "backup ! invalid option -- '-'"},
+      {{"-v-"}, "verbose ! invalid option -- '-'"},
       // Operands and options in any order; "--" ends the options; "-" is an operand.
       {{"HERO", "-b"}, "backup [HERO]"},
       {{"--", "-b", "--help"}, "[-b] [--help]"},
@@ -116,6 +121,7 @@ TEST(ParseCommandLineTest, ReadsOptionsAndOperandsTheGnuWay) {
       // Parsing stops at the first refusal: an option before it counts, one after it not.
       {{"--help", "--bogus"}, "help ! unrecognized option '--bogus'"},
       {{"--bogus", "--help"}, "! unrecognized option '--bogus'"},
+      {{"HERO", "--bogus", "X"}, "[HERO] ! unrecognized option '--bogus'"},
       {{"--\x1b[2J"}, "! unrecognized option '--\\x1B[2J'"},
   };
   for (const Case& c : cases) {
@@ -230,7 +236,8 @@ TEST(ProgramTextTest, UnwritableOutputIsAFailureInTheOneWording) {
     const int status = version ? printVersion("demo", "1", full.get(), err.get())
                                : printUsage("demo", "Usage: demo\n", full.get(), err.get());
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(contents(err.get()), "demo: cannot write to standard output: No space left on device\n");
+    EXPECT_EQ(contents(err.get()),
+              "demo: cannot write to standard output: No space left on device\n");
   }
   EXPECT_EQ(outputFailureLine("demo", 0), "demo: cannot write to standard output");
 }
