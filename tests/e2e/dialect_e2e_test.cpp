@@ -151,7 +151,7 @@ class DialectEndToEnd : public ::testing::Test {
         {{"(.vok assumed):", "HERO\r"}, {"Simply hitting Enter", "str 12\r\r"}});
   }
 
-  sheetfix::testing::TempFolder folder_;
+  sheetfix::test_support::TempFolder folder_;
 };
 
 // The screens as text (glyphs only, since the dialects differ in colours)

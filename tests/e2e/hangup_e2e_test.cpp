@@ -26,9 +26,9 @@
 
 namespace {
 
-using sheetfix::testing::entries;
-using sheetfix::testing::readBytes;
-using sheetfix::testing::writeBytes;
+using sheetfix::test_support::entries;
+using sheetfix::test_support::readBytes;
+using sheetfix::test_support::writeBytes;
 
 // A session on a fresh pseudo-terminal: its leader, the stand-in shell,
 // ignores SIGHUP (as a shell does while it passes a hangup on late, or not
@@ -235,8 +235,8 @@ class HangupTest : public ::testing::Test {
   }
 
   const fixture::Bytes original_ = fixture::build(hero()).bytes;
-  sheetfix::testing::TempFolder folder_;
-  sheetfix::testing::TempFolder reports_;
+  sheetfix::test_support::TempFolder folder_;
+  sheetfix::test_support::TempFolder reports_;
 };
 
 TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {

@@ -26,15 +26,15 @@
 namespace sheetfix {
 namespace {
 
-using testing::Bytes;
-using testing::entries;
-using testing::FileSizeLimit;
-using testing::joined;
-using testing::pattern;
-using testing::readBytes;
-using testing::runUnprivileged;
-using testing::saveFile;
-using testing::writeBytes;
+using test_support::Bytes;
+using test_support::entries;
+using test_support::FileSizeLimit;
+using test_support::joined;
+using test_support::pattern;
+using test_support::readBytes;
+using test_support::runUnprivileged;
+using test_support::saveFile;
+using test_support::writeBytes;
 
 struct stat statusOf(const std::string& path) {
   struct stat st {};
@@ -45,7 +45,7 @@ struct stat statusOf(const std::string& path) {
 class SaveWithBackup : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return folder_ / name; }
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
   const Bytes old_ = pattern(9000, 3);
   const Bytes layout_ = pattern(7000, 5);
   // The new layout, then the old bytes past it.
@@ -91,7 +91,7 @@ TEST_F(SaveWithBackup, EachControlKeepsTheOldFileAsALinkUnderItsName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::TempFolder folder;
+    const test_support::TempFolder folder;
     const std::string file = folder / "HERO.vok";
     writeBytes(file, old_);
     for (const auto& [name, bytes] : c.before) writeBytes(folder / name, bytes);
@@ -155,14 +155,16 @@ TEST_F(SaveWithBackup, FileChangedSinceTheLoadIsNotSavedAndGetsNoBackup) {
   };
   const std::string file = path("HERO.vok");
   const Case cases[] = {
-      {"rewritten in place, same size", [&] { testing::rewriteInPlace(file, theirs); }, theirs},
+      {"rewritten in place, same size", [&] { test_support::rewriteInPlace(file, theirs); },
+       theirs},
       {"replaced by another file",
        [&] {
          writeBytes(path("other"), theirs);
          ASSERT_EQ(::rename(path("other").c_str(), file.c_str()), 0);
        },
        theirs},
-      {"grown", [&] { testing::rewriteInPlace(file, joined(old_, theirs)); }, joined(old_, theirs)},
+      {"grown", [&] { test_support::rewriteInPlace(file, joined(old_, theirs)); },
+       joined(old_, theirs)},
       {"removed", [&] { ::unlink(file.c_str()); }, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -196,7 +198,7 @@ TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
     if (saveFile(file, layout_, {BackupControl::Simple, "~"}) != SaveOutcome::Replaced) return 1;
     return statusOf(path("HERO.vok~")).st_ino == before ? 0 : 2;
   });
-  ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
+  ASSERT_NE(status, test_support::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(file), saved());
   EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
@@ -218,7 +220,7 @@ TEST_F(SaveWithBackup, NumberedBackupsNeverOverwriteOneAndCountOnWithoutLimit) {
   const Bytes older = pattern(50, 7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::TempFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder / "HERO.vok";
     writeBytes(file, old_);
     writeBytes(folder / c.existing, older);
@@ -251,7 +253,7 @@ TEST_F(SaveWithBackup, FolderThatCannotBeListedStillGetsTheNextNumber) {
   const std::string file = dir + "/HERO.vok";
   const int status = runUnprivileged(
       [&] { return static_cast<int>(saveFile(file, layout_, {BackupControl::Numbered, "~"})); });
-  ASSERT_NE(status, testing::kStillPrivileged);
+  ASSERT_NE(status, test_support::kStillPrivileged);
   EXPECT_EQ(status, static_cast<int>(SaveOutcome::InPlace));
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
   EXPECT_EQ(readBytes(dir + "/HERO.vok.~1~"), older);
@@ -264,8 +266,9 @@ TEST_F(SaveWithBackup, BackupNameThatIsTheLinkNamedIsRefusedBeforeAnythingIsTouc
   // HERO.vok, the link itself.
   writeBytes(path("HERO.vo"), old_);
   ASSERT_EQ(::symlink("HERO.vo", path("HERO.vok").c_str()), 0);
-  EXPECT_EQ(test_support::fatalNumber(
-                [&] { saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "k"}); }),
+  EXPECT_EQ(::test_support::fatalNumber([&] {
+              saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "k"});
+            }),
             console::kBadFileName);
   struct stat link {};
   ASSERT_EQ(::lstat(path("HERO.vok").c_str(), &link), 0);
@@ -288,7 +291,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
          ASSERT_EQ(::mkdir((folder + "/HERO.vok~").c_str(), 0755), 0);
        },
        [&](const std::string& file) {
-         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
+         return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
        },
        console::kPathFileAccessError},
       {"no room for the copy of a hard-linked file",
@@ -297,7 +300,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
        },
        [&](const std::string& file) {
          const FileSizeLimit limit(4000);
-         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
+         return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
        },
        console::kDiskFull},
       {"a read-only folder, written in place",
@@ -308,13 +311,13 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
        },
        [&](const std::string& file) {
          return runUnprivileged(
-             [&] { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
+             [&] { return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
        },
        console::kPermissionDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::TempFolder folder;
+    const test_support::TempFolder folder;
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
     const std::string file = folder / "HERO.vok";
     writeBytes(file, old_);
@@ -366,7 +369,7 @@ TEST_F(SaveWithBackup, KillAtAnyMomentLeavesTheFileOldOrNewAndTheBackupWholeOrAb
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed";
     const Bytes now = readBytes(file);
     ASSERT_TRUE(now == first || now == secondWhole);
-    if (testing::exists(backup)) {
+    if (test_support::exists(backup)) {
       const Bytes kept = readBytes(backup);
       ASSERT_TRUE(kept == first || kept == secondWhole);
     }
@@ -392,10 +395,11 @@ TEST(BackupOfTheProgram, OptionsAndEnvironmentChooseTheBackupAndItHoldsTheFileAs
       {"sheetfix --suffix=.orig HERO", {"HERO.vok.orig"}},
       {"sheetfix HERO", {}},
   };
-  const Bytes original = testing::readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
+  const Bytes original =
+      test_support::readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const testing::TempFolder folder;
+    const test_support::TempFolder folder;
     writeBytes(folder / "HERO.vok", original);
     const std::string command = "cd '" + folder.path() +
                                 "' && printf 'dex 25\\n\\n' | env -u VERSION_CONTROL " +

@@ -10,8 +10,8 @@
 namespace sheetfix {
 namespace {
 
-using testing::rowText;
-using testing::textAt;
+using test_support::rowText;
+using test_support::textAt;
 
 constexpr std::uint8_t kStatAttribute = 0x1B;      // light cyan on blue
 constexpr std::uint8_t kPhysicalAttribute = 0x19;  // light blue on blue
@@ -19,7 +19,7 @@ constexpr std::uint8_t kMentalAttribute = 0x12;    // green on blue
 
 class CharacterSheet : public ::testing::Test {
  protected:
-  CharacterSheet() : console_(testing::pipedConsole({}, log_)) {}
+  CharacterSheet() : console_(test_support::pipedConsole({}, log_)) {}
 
   const console::Screen& draw(const CharacterRecord& record) {
     drawCharacterSheet(*console_, record);
@@ -44,7 +44,7 @@ class CharacterSheet : public ::testing::Test {
     return r;
   }
 
-  testing::ScreenLog* log_ = nullptr;
+  test_support::ScreenLog* log_ = nullptr;
   std::unique_ptr<console::Console> console_;
 };
 

@@ -30,15 +30,15 @@
 namespace sheetfix {
 namespace {
 
-using testing::Bytes;
-using testing::entries;
-using testing::FileSizeLimit;
-using testing::joined;
-using testing::pattern;
-using testing::readBytes;
-using testing::runUnprivileged;
-using testing::saveFile;
-using testing::writeBytes;
+using test_support::Bytes;
+using test_support::entries;
+using test_support::FileSizeLimit;
+using test_support::joined;
+using test_support::pattern;
+using test_support::readBytes;
+using test_support::runUnprivileged;
+using test_support::saveFile;
+using test_support::writeBytes;
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};
@@ -49,7 +49,7 @@ mode_t modeOf(const std::string& path) {
 class SaveFile : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return folder_ / name; }
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(SaveFile, ResultHoldsTheLayoutThenTheOldBytesPastIt) {
@@ -224,8 +224,8 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     int error = 0;
     {
       const FileSizeLimit limit(test.limit);
-      error =
-          test_support::fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+      error = ::test_support::fatalNumber(
+          [&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
     }
     EXPECT_EQ(error, console::kDiskFull);
     EXPECT_EQ(readBytes(path("HERO.vok")), old);
@@ -253,7 +253,7 @@ TEST_F(SaveFile, FolderThatAllowsNoNewFileIsWrittenInPlace) {
   const std::string file = path("locked/HERO.vok");
   const int status =
       runUnprivileged([&] { return saveFile(file, layout) == SaveOutcome::InPlace ? 0 : 1; });
-  ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
+  ASSERT_NE(status, test_support::kStillPrivileged) << "could not drop privileges";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(file), joined(layout, old, 500));
   EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"HERO.vok"});
@@ -279,7 +279,7 @@ TEST_F(SaveFile, SomeoneElsesWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
     const Bytes layout = pattern(500, 13);
     const int status =
         runUnprivileged([&] { return saveFile(file, layout) == SaveOutcome::InPlace ? 0 : 1; });
-    ASSERT_NE(status, testing::kStillPrivileged) << "could not drop privileges";
+    ASSERT_NE(status, test_support::kStillPrivileged) << "could not drop privileges";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(file), joined(layout, old, 500));
     EXPECT_EQ(entries(shared), std::vector<std::string>{"HERO.vok"});
@@ -458,13 +458,13 @@ TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWh
 
   const std::string file = path("locked/HERO.vok");
   const int status = runUnprivileged(
-      [&] { return test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); }); });
+      [&] { return ::test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); }); });
   EXPECT_EQ(status, console::kPermissionDenied);
   EXPECT_EQ(readBytes(file), old);
 }
 
 TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   struct Case {
     const char* what;
     std::optional<Bytes> content;
@@ -482,7 +482,7 @@ TEST(ExistenceTest, CreatesAMissingFileAndReportsData) {
     ::unlink(name.c_str());
     if (test.content) writeBytes(name, *test.content);
     EXPECT_EQ(fileHasData(name), test.hasData);
-    ASSERT_TRUE(testing::exists(name));  // the append-open leaves it there
+    ASSERT_TRUE(test_support::exists(name));  // the append-open leaves it there
     EXPECT_EQ(readBytes(name), test.content.value_or(Bytes{}));
   }
 }
@@ -503,7 +503,7 @@ TEST(ExistenceTest, DeletingThroughALinkTakesOnlyWhatTheTestCreated) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    testing::TempFolder folder;
+    test_support::TempFolder folder;
     ASSERT_EQ(::mkdir((folder / "w").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((folder / "x").c_str(), 0755), 0);
     if (test.targetExists) writeBytes(folder / "x/.keep", Bytes{});
@@ -523,7 +523,7 @@ TEST(ExistenceTest, DeletingThroughALinkTakesOnlyWhatTheTestCreated) {
 TEST(ExistenceTest, AnEarlierTestsCreationDoesNotCarryOver) {
   // The test creates A's target; B then leads to an empty file that was
   // there before B's own test: deleting B leaves that file.
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   ASSERT_EQ(::symlink("made.vok", (folder / "A.vok").c_str()), 0);
   EXPECT_FALSE(fileHasData(folder / "A.vok"));
   ASSERT_EQ(::symlink("made.vok", (folder / "B.vok").c_str()), 0);
@@ -536,24 +536,24 @@ TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   // Opening a pipe waits for its other end; a user typing its name would be
   // stuck where not even Ctrl+C is read. A child runs the test so that a
   // wait ends by the alarm instead of holding up the suite.
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const std::string name = folder / "PIPE.vok";
   ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(5);
-    ::_exit(test_support::fatalNumber([&] { fileHasData(name); }));
+    ::_exit(::test_support::fatalNumber([&] { fileHasData(name); }));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the test waited for the pipe's other end";
   EXPECT_EQ(WEXITSTATUS(status), console::kDiskNotReady);
-  EXPECT_TRUE(testing::exists(name));
+  EXPECT_TRUE(test_support::exists(name));
 }
 
 TEST(FileErrors, NameTheFileAndTheSystemsReason) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "D.vok").c_str(), 0755), 0);
   writeBytes(folder / "HERO.vok", pattern(9000, 3));
   ASSERT_EQ(::mkdir((folder / "HERO.vok~").c_str(), 0755), 0);

@@ -23,10 +23,10 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using testing::readBytes;
-using testing::rowText;
-using testing::textAt;
-using testing::writeBytes;
+using test_support::readBytes;
+using test_support::rowText;
+using test_support::textAt;
+using test_support::writeBytes;
 
 constexpr std::uint8_t kPromptAttribute = 0x1E;  // yellow on blue
 constexpr std::uint8_t kBlinkingYellowOnBlue = 0x9E;
@@ -68,21 +68,21 @@ class EditorRun : public ::testing::Test {
   // Runs the whole program with `lines` piped in; the first line, if any,
   // is the typed file name.
   int run(std::vector<std::string> lines, const BackupPolicy& backup = {}) {
-    console_ = testing::pipedConsole(std::move(lines), log_);
+    console_ = test_support::pipedConsole(std::move(lines), log_);
     const EditRequest request{std::nullopt, backup};
     return console_->run([&request](console::Console& console) { runEditor(console, request); });
   }
   // The same with `name` given in advance, as `sheetfix NAME` gives it.
   int runGiven(std::string name, std::vector<std::string> lines) {
-    console_ = testing::pipedConsole(std::move(lines), log_);
+    console_ = test_support::pipedConsole(std::move(lines), log_);
     const EditRequest request{std::move(name), {}};
     return console_->run([&request](console::Console& console) { runEditor(console, request); });
   }
   const console::Screen& last() const { return log_->last; }
   std::string path(const std::string& name) const { return folder_ / name; }
 
-  testing::TempFolder folder_;
-  testing::ScreenLog* log_ = nullptr;
+  test_support::TempFolder folder_;
+  test_support::ScreenLog* log_ = nullptr;
   std::unique_ptr<console::Console> console_;
 };
 
@@ -110,7 +110,7 @@ TEST_F(EditorRun, MissingOrEmptyFileDoesNotExistAndIsNotLeftBehind) {
     SCOPED_TRACE(test.what);
     if (test.createEmpty) writeBytes(path("HERO.vok"), {});
     EXPECT_EQ(run({path("HERO")}), console::kExitRefused);
-    EXPECT_TRUE(testing::entries(folder_.path()).empty());
+    EXPECT_TRUE(test_support::entries(folder_.path()).empty());
     EXPECT_EQ(rowText(last(), 5), "Doesn't exist");
     EXPECT_EQ(last().at(5, 1).attribute, kPromptAttribute);
     EXPECT_EQ(last().cursorRow(), 6);
@@ -165,7 +165,7 @@ TEST_F(EditorRun, ItemInputRulesApplyToTheTypedName) {
   // Blanks around the name go; a comma asks again ("Redo from start").
   EXPECT_EQ(run({path("HERO") + ",x", "  " + path("HERO") + "  ", ""}), console::kExitNormal);
   EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
-  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
@@ -199,8 +199,8 @@ TEST_F(EditorRun, NameGivenInAdvanceRunsExactlyAsIfTyped) {
       o.status = given ? runGiven(c.name, lines) : run(lines);
       o.waits = log_->waits;
       o.last = log_->last;
-      o.entries = testing::entries(folder_.path());
-      if (testing::exists(path("HERO.vok"))) o.file = readBytes(path("HERO.vok"));
+      o.entries = test_support::entries(folder_.path());
+      if (test_support::exists(path("HERO.vok"))) o.file = readBytes(path("HERO.vok"));
       return o;
     };
     const Outcome typed = outcome(false);
@@ -243,7 +243,7 @@ TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
     writeBytes(path(c.lookAlike), original);
     EXPECT_EQ(runGiven(path(c.given), {"dex 25", ""}), console::kExitRefused);
     EXPECT_NE(textFrame(last()).find("Doesn't exist"), std::string::npos);
-    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{c.lookAlike});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{c.lookAlike});
 
     writeBytes(path(c.given + ".vok"), original);
     EXPECT_EQ(runGiven(path(c.given), {"dex 25", ""}), console::kExitNormal);
@@ -285,20 +285,20 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
   Bytes theirs = original;
   theirs.back() ^= 0xFF;
   writeBytes(path("HERO.vok"), original);
-  auto output = std::make_unique<testing::ScreenLog>();
+  auto output = std::make_unique<test_support::ScreenLog>();
   log_ = output.get();
   console_ = std::make_unique<console::Console>(
       "SHEETFIX",
       std::make_unique<LinesWithActions>(std::vector<LinesWithActions::Step>{
           {{}, path("HERO")},
           {{}, "dex 25"},
-          {[&] { testing::rewriteInPlace(path("HERO.vok"), theirs); }, ""}}),
+          {[&] { test_support::rewriteInPlace(path("HERO.vok"), theirs); }, ""}}),
       std::move(output));
   const EditRequest request{std::nullopt, {BackupControl::Simple, "~"}};
   EXPECT_EQ(console_->run([&](console::Console& console) { runEditor(console, request); }),
             console::kExitRefused);
   EXPECT_EQ(readBytes(path("HERO.vok")), theirs);
-  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   EXPECT_NE(textFrame(last()).find("Changed since it was loaded: not saved"), std::string::npos)
       << textFrame(last());
   EXPECT_EQ(console_->closingNotes(),
@@ -326,7 +326,7 @@ TEST_F(EditorRun, AnInterruptedSaveIsUndoneFirstAndSaidOnStandardError) {
 
   EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
   EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
-  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   EXPECT_EQ(console_->closingNotes(),
             std::vector<std::string>{path("HERO.vok") +
                                      ": an interrupted save was undone; the file is as it was "
@@ -401,11 +401,11 @@ TEST_F(EditorRun, FinalScreenIsTheSavingLineInLightGreenOnBlue) {
 
 TEST_F(EditorRun, EndOfInputAtTheNamePromptIsFatalAndTouchesNoFile) {
   EXPECT_EQ(run({}), console::kExitFatal);
-  EXPECT_TRUE(testing::entries(folder_.path()).empty());
+  EXPECT_TRUE(test_support::entries(folder_.path()).empty());
   const std::string report = rowText(last(), 5);
   EXPECT_EQ(report.rfind("Input past end of file in module SHEETFIX at address ", 0), 0u) << report;
   // Nothing typed would name ".vok" in the current folder.
-  EXPECT_FALSE(testing::exists(".vok"));
+  EXPECT_FALSE(test_support::exists(".vok"));
 }
 
 TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUntouched) {
@@ -423,7 +423,7 @@ TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUnto
   }
   EXPECT_TRUE(reported);
   EXPECT_EQ(readBytes(path("HERO.vok")), bytes);
-  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 TEST_F(EditorRun, SaveThatRunsOutOfRoomReportsDiskFullAndKeepsTheOriginal) {
@@ -441,13 +441,13 @@ TEST_F(EditorRun, SaveThatRunsOutOfRoomReportsDiskFullAndKeepsTheOriginal) {
   EXPECT_NE(textFrame(last()).find("Disk full in module SHEETFIX at address "), std::string::npos)
       << textFrame(last());
   EXPECT_EQ(readBytes(path("HERO.vok")), original);
-  EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 TEST_F(EditorRun, NameThatIsAFolderIsFatalWithTheSystemsError) {
   ASSERT_EQ(::mkdir(path("CAVE.vok").c_str(), 0755), 0);
   EXPECT_EQ(run({path("CAVE")}), console::kExitFatal);
-  EXPECT_TRUE(testing::exists(path("CAVE.vok")));
+  EXPECT_TRUE(test_support::exists(path("CAVE.vok")));
   EXPECT_NE(textFrame(last()).find("Path/File access error in module SHEETFIX"), std::string::npos)
       << textFrame(last());
   EXPECT_EQ(console_->closingNotes(),
@@ -473,13 +473,13 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
     SCOPED_TRACE(c.what);
     writeBytes(path(c.fileOnDisk), original);
     const auto edit = [&](std::vector<std::string> lines) {
-      console_ = testing::pipedConsole(std::move(lines), log_);
+      console_ = test_support::pipedConsole(std::move(lines), log_);
       console_->setSystemUtf8(c.systemUtf8);
       return console_->run([](console::Console& console) { runEditor(console); });
     };
     // Typed as UTF-8, as a terminal or a pipe sends it.
     EXPECT_EQ(edit({path("H\xC3\xA9RO"), "dex 25", ""}), console::kExitNormal);
-    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{c.fileOnDisk});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{c.fileOnDisk});
     EXPECT_NE(readBytes(path(c.fileOnDisk)), original);
     EXPECT_EQ(textAt(last(), 7, 10, 7 + shown.size()), "Saving " + shown);
 
@@ -491,7 +491,7 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
               std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) +
                                        ": Is a directory"});
     ::rmdir(path(c.fileOnDisk).c_str());
-    EXPECT_TRUE(testing::entries(folder_.path()).empty());
+    EXPECT_TRUE(test_support::entries(folder_.path()).empty());
   }
 }
 
@@ -525,7 +525,7 @@ TEST_F(EditorRun, BackupKeepsTheFileAsLoadedAndOnlyASaveMakesOne) {
     } else {
       EXPECT_EQ(readBytes(path("HERO.vok")), c.file);
     }
-    EXPECT_EQ(testing::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
 

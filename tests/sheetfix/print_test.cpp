@@ -25,8 +25,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using test_support::Json;
-using test_support::parseJson;
+using ::test_support::Json;
+using ::test_support::parseJson;
 
 // Walks a file's bytes in layout order beside the JSON printed for it and
 // checks every value, field by field: an independent reading of the layout
@@ -386,16 +386,16 @@ Printed print(const std::string& typedName, std::FILE* out = nullptr) {
 }
 
 TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   Bytes negativeName = fixture::build(Character{}).bytes;
   negativeName[4] = 0x00;
   negativeName[5] = 0x80;
   const Bytes hero = fixture::build(busy()).bytes;
-  testing::writeBytes(folder / "HERO.vok", hero);
-  testing::writeBytes(folder / "EMPTY.vok", {});
-  testing::writeBytes(folder / "OLD.vok", {1, 2, 3, 4, 5});
-  testing::writeBytes(folder / "THREE.vok", {0xD6, 0x63, 0x01});
-  testing::writeBytes(folder / "NEG.vok", negativeName);
+  test_support::writeBytes(folder / "HERO.vok", hero);
+  test_support::writeBytes(folder / "EMPTY.vok", {});
+  test_support::writeBytes(folder / "OLD.vok", {1, 2, 3, 4, 5});
+  test_support::writeBytes(folder / "THREE.vok", {0xD6, 0x63, 0x01});
+  test_support::writeBytes(folder / "NEG.vok", negativeName);
   ::mkdir((folder / "DIR.vok").c_str(), 0755);
   ::mkfifo((folder / "PIPE.vok").c_str(), 0644);
   ASSERT_EQ(::symlink("/dev/zero", (folder / "ZERO.vok").c_str()), 0);
@@ -434,17 +434,17 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
     EXPECT_EQ(p.err, "demo: " + (folder / c.name) + ".vok: " + c.err + "\n");
   }
   // Nothing created, nothing deleted: the empty file stays, no NOPE.vok.
-  EXPECT_EQ(testing::entries(folder.path()),
+  EXPECT_EQ(test_support::entries(folder.path()),
             (std::vector<std::string>{"DIR.vok", "EMPTY.vok", "HERO.vok", "NEG.vok", "OLD.vok",
                                       "PIPE.vok", "RANDOM.vok", "THREE.vok", "ZERO.vok"}));
-  EXPECT_EQ(testing::readBytes(folder / "HERO.vok"), hero);
+  EXPECT_EQ(test_support::readBytes(folder / "HERO.vok"), hero);
 }
 
 TEST(PrintCharacter, OutputThatCannotBeWrittenIsAFailure) {
   File full(std::fopen("/dev/full", "w"));
   if (!full) GTEST_SKIP() << "no /dev/full here";
-  testing::TempFolder folder;
-  testing::writeBytes(folder / "HERO.vok", fixture::build(busy()).bytes);
+  test_support::TempFolder folder;
+  test_support::writeBytes(folder / "HERO.vok", fixture::build(busy()).bytes);
   const Printed p = print(folder / "HERO", full.get());
   EXPECT_EQ(p.status, 2);
   EXPECT_EQ(p.err, "demo: cannot write to standard output: No space left on device\n");

@@ -15,7 +15,7 @@
 
 #include "sheetfix/save.hpp"
 
-namespace sheetfix::testing {
+namespace sheetfix::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -93,4 +93,4 @@ inline int runUnprivileged(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace sheetfix::testing
+}  // namespace sheetfix::test_support

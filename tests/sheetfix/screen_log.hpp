@@ -10,7 +10,7 @@
 #include "console/memory_io.hpp"
 #include "tests/support/screen_text.hpp"
 
-namespace sheetfix::testing {
+namespace sheetfix::test_support {
 
 class ScreenLog : public console::Output {
  public:
@@ -41,4 +41,4 @@ inline std::string rowText(const console::Screen& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-}  // namespace sheetfix::testing
+}  // namespace sheetfix::test_support

@@ -11,8 +11,8 @@
 namespace sheetfix {
 namespace {
 
-using testing::rowText;
-using testing::textAt;
+using test_support::rowText;
+using test_support::textAt;
 
 enum class Field {
   None,
@@ -232,12 +232,12 @@ TEST(StatCommands, KeywordTableIsInItsMatchingOrder) {
 class EditLoop : public ::testing::Test {
  protected:
   int run(std::vector<std::string> lines) {
-    console_ = testing::pipedConsole(std::move(lines), log_);
+    console_ = test_support::pipedConsole(std::move(lines), log_);
     return console_->run([this](console::Console& c) { editStats(c, record_); });
   }
 
   CharacterRecord record_ = baseRecord();
-  testing::ScreenLog* log_ = nullptr;
+  test_support::ScreenLog* log_ = nullptr;
   std::unique_ptr<console::Console> console_;
 };
 

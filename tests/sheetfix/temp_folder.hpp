@@ -18,7 +18,7 @@
 
 #include "tests/support/bytes.hpp"
 
-namespace sheetfix::testing {
+namespace sheetfix::test_support {
 
 class TempFolder {
  public:
@@ -109,4 +109,4 @@ inline std::map<std::string, std::string> snapshot(const std::string& folder,
   return all;
 }
 
-}  // namespace sheetfix::testing
+}  // namespace sheetfix::test_support
