@@ -5,35 +5,86 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/core/quoting.hpp"
+
 namespace sheetfix {
+namespace {
+
+// Each control's two words, in the order the complaint lists them.
+struct ControlWords {
+  BackupControl control;
+  std::string_view word;
+  std::string_view alias;
+};
+constexpr std::array<ControlWords, 4> kControls{{
+    {BackupControl::None, "none", "off"},
+    {BackupControl::Simple, "simple", "never"},
+    {BackupControl::Existing, "existing", "nil"},
+    {BackupControl::Numbered, "numbered", "t"},
+}};
+
+// The complaint about a control word, in the form the backup options of
+// other tools use.
+std::string invalidControl(std::string_view word, std::string_view context, bool ambiguous) {
+  std::string text = std::string(ambiguous ? "ambiguous" : "invalid") + " argument " +
+                     console::quoteArgument(word) + " for '" + std::string(context) +
+                     "'\nValid arguments are:";
+  for (const ControlWords& words : kControls) {
+    text += "\n  - '" + std::string(words.word) + "', '" + std::string(words.alias) + "'";
+  }
+  return text;
+}
+
+}  // namespace
 
 ControlWord parseBackupControl(std::string_view word) {
-  static constexpr std::array<std::pair<std::string_view, BackupControl>, 8> kWords{{
-      {"none", BackupControl::None},
-      {"off", BackupControl::None},
-      {"numbered", BackupControl::Numbered},
-      {"t", BackupControl::Numbered},
-      {"existing", BackupControl::Existing},
-      {"nil", BackupControl::Existing},
-      {"simple", BackupControl::Simple},
-      {"never", BackupControl::Simple},
-  }};
   // No word at all is no abbreviation of any.
   if (word.empty()) return {};
   ControlWord found;
-  for (const auto& [spelling, control] : kWords) {
-    if (word == spelling) return {control, false};
-    if (!spelling.starts_with(word)) continue;
-    if (found.control && *found.control != control) found.ambiguous = true;
-    found.control = control;
+  for (const ControlWords& words : kControls) {
+    for (const std::string_view spelling : {words.word, words.alias}) {
+      if (word == spelling) return {words.control, false};
+      if (!spelling.starts_with(word)) continue;
+      if (found.control && *found.control != words.control) found.ambiguous = true;
+      found.control = words.control;
+    }
   }
   if (found.ambiguous) found.control.reset();
   return found;
 }
 
 std::string_view simpleBackupSuffix(std::string_view suffix) {
-  if (suffix.empty() || suffix.find('/') != std::string_view::npos) return "~";
+  if (suffix.empty() || suffix.find('/') != std::string_view::npos) return kDefaultBackupSuffix;
   return suffix;
+}
+
+BackupChoice chooseBackup(std::optional<std::string_view> control,
+                          std::optional<std::string_view> suffix, const Environment& environment) {
+  BackupChoice choice;
+  // An empty CONTROL, like an unset or empty $VERSION_CONTROL, means the
+  // default.
+  std::optional<std::string> word;
+  std::string_view context = "--backup";
+  if (control && !control->empty()) {
+    word = std::string(*control);
+  } else if (std::optional<std::string> fromEnvironment = environment("VERSION_CONTROL");
+             fromEnvironment && !fromEnvironment->empty()) {
+    word = std::move(fromEnvironment);
+    context = "$VERSION_CONTROL";
+  }
+  choice.policy.control = BackupControl::Existing;
+  if (word) {
+    const ControlWord parsed = parseBackupControl(*word);
+    if (!parsed.control) {
+      choice.refusal = invalidControl(*word, context, parsed.ambiguous);
+      return choice;
+    }
+    choice.policy.control = *parsed.control;
+  }
+  const std::optional<std::string> chosen =
+      suffix ? std::optional<std::string>(*suffix) : environment("SIMPLE_BACKUP_SUFFIX");
+  choice.policy.suffix = simpleBackupSuffix(chosen.value_or(""));
+  return choice;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,13 @@ enum class BackupControl : std::uint8_t {
   Simple,    // NAME followed by the suffix
 };
 
+// The simple backup's suffix where none is given or the one given could
+// not name a file beside the original.
+inline constexpr std::string_view kDefaultBackupSuffix = "~";
+
 struct BackupPolicy {
   BackupControl control = BackupControl::None;
-  std::string suffix = "~";
+  std::string suffix{kDefaultBackupSuffix};
 };
 
 // What a word given for a control names. The words are "none"/"off",
@@ -36,6 +41,23 @@ ControlWord parseBackupControl(std::string_view word);
 // The suffix a simple backup gets: `suffix`, or "~" where it is empty or
 // holds a slash (it could not name a file beside the original).
 std::string_view simpleBackupSuffix(std::string_view suffix);
+
+// A variable's value, or nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The policy the backup options ask for, once one of them was given.
+// `control`: the last CONTROL given, where an absent or empty one means
+// $VERSION_CONTROL, and an unset or empty $VERSION_CONTROL "existing".
+// `suffix`: the last SUFFIX given, else $SIMPLE_BACKUP_SUFFIX, as
+// simpleBackupSuffix takes it. `refusal` is empty unless the control word
+// names no control: then it is the complaint, over several lines, without
+// the program's name.
+struct BackupChoice {
+  BackupPolicy policy;
+  std::string refusal;
+};
+BackupChoice chooseBackup(std::optional<std::string_view> control,
+                          std::optional<std::string_view> suffix, const Environment& environment);
 
 // The name, in the same folder, under which a save keeps the old content of
 // the file `baseName`: `baseName` plus the suffix, or `baseName` plus

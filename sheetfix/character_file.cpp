@@ -300,6 +300,15 @@ void transfer(Io& io, Record& r) {
 
 }  // namespace
 
+std::string characterFileName(std::string_view name) {
+  return std::string(name) + std::string(kFileSuffix);
+}
+
+std::string_view nameOfOperand(std::string_view operand) {
+  if (operand.ends_with(kFileSuffix)) operand.remove_suffix(kFileSuffix.size());
+  return operand;
+}
+
 CharacterRecord readCharacter(std::span<const std::uint8_t> bytes) {
   CharacterRecord record;
   Reader reader(bytes);

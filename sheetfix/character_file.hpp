@@ -16,11 +16,20 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sheetfix {
 
 inline constexpr std::int32_t kVersion = 91094;  // D6 63 01 00
+
+// NAME, as typed at the prompt or given on the command line, names the file
+// NAME.vok: the suffix is added to its bytes, whatever their encoding.
+inline constexpr std::string_view kFileSuffix = ".vok";
+std::string characterFileName(std::string_view name);
+// NAME of a command line's operand: the operand with one trailing ".vok"
+// dropped, so that "HERO" and "HERO.vok" name the same file.
+std::string_view nameOfOperand(std::string_view operand);
 
 // Most entries each list is meant to hold. A file may carry more: the lists
 // grow, so such a file loads and saves like any other.

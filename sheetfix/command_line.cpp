@@ -4,11 +4,10 @@
 #include <cstdlib>
 
 #include "console/cli.hpp"
+#include "sheetfix/character_file.hpp"
 
 namespace sheetfix {
 namespace {
-
-constexpr std::string_view kNameSuffix = ".vok";
 
 constexpr std::array<console::OptionRule, 6> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
@@ -26,17 +25,62 @@ Command refused(std::string refusal) {
   return command;
 }
 
-// The complaint about a control word, in the form the backup options of
-// other tools use.
-std::string invalidControl(std::string_view word, std::string_view context, bool ambiguous) {
-  return std::string(ambiguous ? "ambiguous" : "invalid") + " argument " +
-         console::quoteArgument(word) + " for '" + std::string(context) +
-         "'\n"
-         "Valid arguments are:\n"
-         "  - 'none', 'off'\n"
-         "  - 'simple', 'never'\n"
-         "  - 'existing', 'nil'\n"
-         "  - 'numbered', 't'";
+// What the options say, before the operands and the environment are
+// looked at.
+struct OptionValues {
+  // Help or Version, as the first of --help and --version asks: the rest
+  // is then not looked at.
+  std::optional<CommandAction> information;
+  bool backup = false;                      // -b, --backup or --suffix
+  std::optional<std::string_view> control;  // the last --backup=CONTROL
+  std::optional<std::string_view> suffix;   // the last --suffix
+  bool print = false;
+  std::optional<std::string_view> document;  // the last --apply
+};
+
+OptionValues readOptions(std::span<const console::ParsedOption> options) {
+  OptionValues values;
+  for (const console::ParsedOption& option : options) {
+    if (option.longName == "help" || option.longName == "version") {
+      values.information = option.longName == "help" ? CommandAction::Help : CommandAction::Version;
+      return values;
+    }
+    if (option.longName == "backup") {
+      values.backup = true;
+      // A bare -b or --backup keeps the control an earlier --backup=CONTROL
+      // chose, as cp's option order has it.
+      if (option.value) values.control = option.value;
+    } else if (option.longName == "suffix") {
+      values.backup = true;
+      values.suffix = option.value;
+    } else if (option.longName == "print") {
+      values.print = true;
+    } else if (option.longName == "apply") {
+      values.document = option.value;
+    }
+  }
+  return values;
+}
+
+// The action and NAME; the refusal's text where they do not fit together.
+std::optional<std::string> readActionAndName(const OptionValues& values,
+                                             std::span<const std::string_view> operands,
+                                             Command& command) {
+  if (values.print && values.document) return "options '--print' and '--apply' exclude each other";
+  if (values.print) command.action = CommandAction::Print;
+  if (values.document) {
+    command.action = CommandAction::Apply;
+    command.document = std::string(*values.document);
+  }
+  if (operands.size() > 1) return "extra operand " + console::quoteArgument(operands[1]);
+  if (!operands.empty()) {
+    command.name = std::string(nameOfOperand(operands.front()));
+  } else if (command.action == CommandAction::Print) {
+    return "option '--print' needs a NAME";
+  } else if (command.action == CommandAction::Apply) {
+    return "option '--apply' needs a NAME";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -50,79 +94,20 @@ std::optional<std::string> processEnvironment(std::string_view name) {
 Command readCommandLine(std::span<const std::string_view> arguments,
                         const Environment& environment) {
   const console::ParsedCommandLine line = console::parseCommandLine(arguments, kOptions);
+  const OptionValues values = readOptions(line.options);
   Command command;
-  bool backup = false;
-  std::optional<std::string_view> control;  // the last --backup=CONTROL
-  std::optional<std::string_view> suffix;
-  bool print = false;
-  for (const console::ParsedOption& option : line.options) {
-    if (option.longName == "help") {
-      command.action = CommandAction::Help;
-      return command;
-    }
-    if (option.longName == "version") {
-      command.action = CommandAction::Version;
-      return command;
-    }
-    if (option.longName == "backup") {
-      backup = true;
-      // A bare -b or --backup keeps the control an earlier --backup=CONTROL
-      // chose, as cp's option order has it.
-      if (option.value) control = option.value;
-    } else if (option.longName == "suffix") {
-      backup = true;
-      suffix = option.value;
-    } else if (option.longName == "print") {
-      print = true;
-    } else if (option.longName == "apply") {
-      command.document = std::string(*option.value);
-    }
+  if (values.information) {
+    command.action = *values.information;
+    return command;
   }
   if (!line.refusal.empty()) return refused(line.refusal);
-  if (print && command.document)
-    return refused("options '--print' and '--apply' exclude each other");
-  if (print) command.action = CommandAction::Print;
-  if (command.document) command.action = CommandAction::Apply;
-
-  if (line.operands.size() > 1) {
-    return refused("extra operand " + console::quoteArgument(line.operands[1]));
+  if (std::optional<std::string> refusal = readActionAndName(values, line.operands, command)) {
+    return refused(std::move(*refusal));
   }
-  if (!line.operands.empty()) {
-    std::string_view name = line.operands.front();
-    if (name.ends_with(kNameSuffix)) name.remove_suffix(kNameSuffix.size());
-    command.name = std::string(name);
-  } else if (command.action == CommandAction::Print) {
-    return refused("option '--print' needs a NAME");
-  } else if (command.action == CommandAction::Apply) {
-    return refused("option '--apply' needs a NAME");
-  }
-
-  if (backup) {
-    // An empty CONTROL, like an unset or empty $VERSION_CONTROL, means the
-    // default.
-    std::optional<std::string> word;
-    std::string_view context = "--backup";
-    if (control && !control->empty()) {
-      word = std::string(*control);
-    } else if (std::optional<std::string> fromEnvironment = environment("VERSION_CONTROL");
-               fromEnvironment && !fromEnvironment->empty()) {
-      word = std::move(fromEnvironment);
-      context = "$VERSION_CONTROL";
-    }
-    command.backup.control = BackupControl::Existing;
-    if (word) {
-      const ControlWord parsed = parseBackupControl(*word);
-      if (!parsed.control) return refused(invalidControl(*word, context, parsed.ambiguous));
-      command.backup.control = *parsed.control;
-    }
-    std::optional<std::string> chosen;
-    if (suffix) {
-      chosen = std::string(*suffix);
-    } else {
-      chosen = environment("SIMPLE_BACKUP_SUFFIX");
-    }
-    command.backup.suffix =
-        chosen && !chosen->empty() && chosen->find('/') == std::string::npos ? *chosen : "~";
+  if (values.backup) {
+    BackupChoice backup = chooseBackup(values.control, values.suffix, environment);
+    if (!backup.refusal.empty()) return refused(std::move(backup.refusal));
+    command.backup = std::move(backup.policy);
   }
   return command;
 }

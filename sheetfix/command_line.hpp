@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,10 +13,7 @@
 
 namespace sheetfix {
 
-// A variable's value, or nullopt when it is not set.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process's own environment.
+// The process's own environment, as Environment (backup.hpp) reads it.
 std::optional<std::string> processEnvironment(std::string_view name);
 
 enum class CommandAction : std::uint8_t { Edit, Print, Apply, Help, Version, Refuse };
@@ -38,12 +34,10 @@ struct Command {
 
 // The arguments after the program's name. Options and NAME in any order;
 // "--" ends the options, so a NAME beginning with "-" follows it.
-//   -b, --backup[=CONTROL]  back up the file before the save replaces it;
-//                           CONTROL as parseBackupControl reads it, else
-//                           $VERSION_CONTROL, else "existing"
-//   --suffix=SUFFIX         the simple backup's suffix (implies a backup);
-//                           else $SIMPLE_BACKUP_SUFFIX, else "~"; a suffix
-//                           that is empty or holds a "/" counts as "~"
+//   -b, --backup[=CONTROL]  back up the file before the save replaces it,
+//                           as chooseBackup reads CONTROL
+//   --suffix=SUFFIX         the simple backup's suffix (implies a backup),
+//                           as chooseBackup reads it
 //   --print                 print NAME's record as JSON; NAME required; the
 //                           backup options change nothing then
 //   --apply=FILE            set the fields the JSON document FILE ("-":

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   const sheetfix::Command command =
       sheetfix::readCommandLine(arguments, sheetfix::processEnvironment);
   switch (command.action) {
-    case sheetfix::CommandAction::Help: return console::printUsage("sheetfix", sheetfix::kUsage);
+    case sheetfix::CommandAction::Help:
+      return console::printUsage("sheetfix", sheetfix::usage());
     case sheetfix::CommandAction::Version:
       return console::printVersion("sheetfix", console::programVersion());
     case sheetfix::CommandAction::Refuse:

@@ -14,7 +14,6 @@ constexpr int kBlue = 1;
 constexpr int kLightGreen = 10;
 constexpr int kYellow = 14;
 constexpr int kBlinkingYellow = 30;
-constexpr std::string_view kNameSuffix = ".vok";
 
 // Asks for the name, or shows the one given in advance as the answer.
 void takeFileName(console::Console& console, EditorState& state,
@@ -23,20 +22,26 @@ void takeFileName(console::Console& console, EditorState& state,
   if (given) {
     console.printText(kPrompt);
     console.echoAnswer(console.screenText(*given));
-    state.loaded.name = *given + std::string(kNameSuffix);
+    state.loaded.name = characterFileName(*given);
     state.fileName = console.screenText(state.loaded.name);
     return;
   }
   const std::optional<std::string> typed = console.inputItem(kPrompt, true);
   if (!typed) console.fatalError(console::kInputPastEndOfFile);
-  state.fileName = *typed + std::string(kNameSuffix);
+  state.fileName = characterFileName(*typed);
   state.loaded.name = console.systemText(state.fileName);
 }
 
-void refuseVersion(console::Console& console) {
-  console.setColor(kBlinkingYellow);
-  console.moveCursor(8, 10);
-  console.printText("Incorrect version");
+// "Doesn't exist" where the cursor is, "Incorrect version" blinking below
+// the loading line; status 1.
+[[noreturn]] void refuseLoad(console::Console& console, LoadResult result) {
+  if (result == LoadResult::IncorrectVersion) {
+    console.setColor(kBlinkingYellow);
+    console.moveCursor(8, 10);
+    console.printText(refusalText(result));
+  } else {
+    console.printLine(refusalText(result));
+  }
   console.endProgram(console::kExitRefused);
 }
 
@@ -52,25 +57,17 @@ void loadCharacter(console::Console& console, EditorState& state,
 
   if (!fileHasData(name)) {
     deleteFile(name);
-    console.printLine("Doesn't exist");
-    console.endProgram(console::kExitRefused);
+    refuseLoad(console, LoadResult::Missing);
   }
   const LoadResult result = loadCharacterFile(name, state.loaded, LoadMode::Edit, [&] {
     console.moveCursor(5, 10);
     console.printLine("Loading file " + state.fileName + " .....");
   });
   if (state.loaded.rolledBack) {
-    console.addNote(console::quoteFileName(name) +
-                    ": an interrupted save was undone; the file is as it was before it");
+    console.addNote(console::quoteFileName(name) + ": " + std::string(kRolledBackNote));
   }
-  switch (result) {
-    case LoadResult::Loaded: return;
-    // Emptied or removed since the existence test.
-    case LoadResult::Missing:
-      console.printLine("Doesn't exist");
-      console.endProgram(console::kExitRefused);
-    case LoadResult::IncorrectVersion: refuseVersion(console);
-  }
+  // Missing: emptied or removed since the existence test.
+  if (result != LoadResult::Loaded) refuseLoad(console, result);
 }
 
 void saveCharacter(console::Console& console, const EditorState& state) {
@@ -83,13 +80,12 @@ void saveCharacter(console::Console& console, const EditorState& state) {
   if (saved.outcome == SaveOutcome::ChangedSinceLoad) {
     console.moveCursor(9, 10);
     console.printLine("Changed since it was loaded: not saved");
-    console.addNote(quoted + ": changed by another program since it was loaded; not saved");
+    console.addNote(quoted + ": " + std::string(kChangedSinceLoadNote));
     console.endProgram(console::kExitRefused);
   }
   if (saved.heldSignal != 0) {
     // The save was past the point of no return when the end was asked for.
-    console.addNote(quoted + ": saved; the end (" + console::signalName(saved.heldSignal) +
-                    ") came while saving and waited for it");
+    console.addNote(quoted + ": " + heldSignalNote(saved.heldSignal));
     console.outputMayBeGone();
   }
 }

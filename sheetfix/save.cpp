@@ -25,6 +25,7 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
+#include "sheetfix/platform.hpp"
 
 namespace sheetfix {
 namespace {
@@ -59,29 +60,21 @@ void check(const Failure& failure, const std::string& name, const char* file = _
   if (failure) fail(failure, name, file, line);
 }
 
-// Path separators: Windows takes both slashes; POSIX only '/', a backslash
-// being a name's own byte there.
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
 std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
+  const std::size_t slash = path.find_last_of(pathSeparators());
   if (slash == std::string::npos) return ".";
   if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
 
 std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
+  const std::size_t slash = path.find_last_of(pathSeparators());
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // `name` in `folder`, joined as the folder's own path is.
 std::string beside(const std::string& folder, const std::string& name) {
-  const bool backslashes = kSeparators.size() > 1 && folder.find('\\') != std::string::npos;
+  const bool backslashes = pathSeparators().size() > 1 && folder.find('\\') != std::string::npos;
   return folder + (backslashes ? "\\" : "/") + name;
 }
 
@@ -288,6 +281,19 @@ void removeLeftovers(FileSystem& files, const std::string& target) {
 }
 
 }  // namespace
+
+std::string_view refusalText(LoadResult result) {
+  switch (result) {
+    case LoadResult::Loaded: break;
+    case LoadResult::Missing: return "Doesn't exist";
+    case LoadResult::IncorrectVersion: return "Incorrect version";
+  }
+  return {};
+}
+
+std::string heldSignalNote(int signal) {
+  return "saved; the end (" + console::signalName(signal) + ") came while saving and waited for it";
+}
 
 LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, LoadMode mode,
                              const std::function<void()>& versionAccepted, FileSystem& files) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/core/errors.hpp"
@@ -35,6 +36,10 @@ enum class LoadResult : std::uint8_t {
   Missing,           // no such file, or an empty one: "Doesn't exist"
   IncorrectVersion,  // the first 4 bytes are not kVersion
 };
+
+// The words with which every mode refuses the file of a load that was not
+// Loaded: "Doesn't exist" or "Incorrect version" (empty for Loaded).
+std::string_view refusalText(LoadResult result);
 
 enum class LoadMode : std::uint8_t {
   Edit,      // a rollback copy is applied to the file, so it can be saved
@@ -82,6 +87,15 @@ struct SaveResult {
                                     std::span<const std::uint8_t> layout,
                                     const BackupPolicy& backup = {},
                                     FileSystem& files = systemFileSystem());
+
+// What every mode says, after the file's quoted name and ": ", of a load
+// that undid an interrupted save, of a save refused as ChangedSinceLoad,
+// and of a save that held a signal.
+inline constexpr std::string_view kRolledBackNote =
+    "an interrupted save was undone; the file is as it was before it";
+inline constexpr std::string_view kChangedSinceLoadNote =
+    "changed by another program since it was loaded; not saved";
+std::string heldSignalNote(int signal);
 
 // The whole of a file that is not a character file (a document to apply),
 // read in chunks; failures throw console::FatalError naming it.

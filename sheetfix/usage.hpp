@@ -3,73 +3,10 @@
 
 #include <string_view>
 
-// The examples in the syntax of the shell at hand: on Windows that of
-// Command Prompt and PowerShell, which have neither printf, jq nor <(...),
-// and the manual page comes as sheetfix.txt beside the program.
-#ifdef _WIN32
-#define SPT_SHEETFIX_EXAMPLES                                                        \
-  "  sheetfix.exe HERO              edit HERO.vok\n"                                 \
-  "  sheetfix.exe -b HERO.vok       the same, keeping HERO.vok~ (or HERO.vok.~N~)\n" \
-  "  sheetfix.exe --print HERO > HERO.json\n"                                        \
-  "  sheetfix.exe --apply HERO.json HERO\n"                                          \
-  "                                 set the fields HERO.json names, as edited\n"     \
-  "  type keys.txt | sheetfix.exe HERO\n"                                            \
-  "                                 with standard input not a terminal, lines\n"     \
-  "                                 are read from it (keys.txt: 'dex 25' and\n"      \
-  "                                 an empty line)\n"
-#define SPT_SHEETFIX_MANUAL "sheetfix.txt"
-#else
-#define SPT_SHEETFIX_EXAMPLES                                                        \
-  "  sheetfix HERO                  edit HERO.vok\n"                                 \
-  "  sheetfix -b HERO.vok           the same, keeping HERO.vok~ (or HERO.vok.~N~)\n" \
-  "  sheetfix --print HERO | jq .Str\n"                                              \
-  "  diff <(sheetfix --print A) <(sheetfix --print B)\n"                             \
-  "  sheetfix --print VETERAN | jq '.list1Values[0][3] = 99' |\n"                    \
-  "    sheetfix --apply - VETERAN   change any field through its JSON view\n"        \
-  "  printf 'dex 25\\n\\n' | sheetfix HERO\n"                                        \
-  "                                 with standard input not a terminal, lines\n"     \
-  "                                 are read from it\n"
-#define SPT_SHEETFIX_MANUAL "sheetfix(1)"
-#endif
-
 namespace sheetfix {
 
-inline constexpr std::string_view kUsage =
-    "Usage: sheetfix [OPTION]... [NAME]\n"
-    "Edit the name, time and statistics of the character file NAME.vok.\n"
-    "\n"
-    "  -b, --backup[=CONTROL]  keep the file as it was before the save replaces it\n"
-    "      --suffix=SUFFIX     the simple backup's suffix (implies --backup)\n"
-    "      --print             write NAME's whole record as JSON and exit; no file\n"
-    "                          is written, created or deleted\n"
-    "      --apply=FILE        set the fields the JSON document FILE ('-': standard\n"
-    "                          input) names in NAME and save, with no screen;\n"
-    "                          each problem is a line naming its JSON path, and\n"
-    "                          then nothing is written\n"
-    "      --help              show this text and exit\n"
-    "      --version           show the version and exit\n"
-    "\n"
-    "NAME is the file's name, byte for byte (\".vok\" is appended; one trailing\n"
-    "\".vok\" on NAME is dropped first). Without NAME, sheetfix asks for it.\n"
-    "A NAME beginning with '-' follows '--'.\n"
-    "\n"
-    "CONTROL, else $VERSION_CONTROL, else 'existing': none/off (no backup),\n"
-    "numbered/t (NAME.vok.~1~, ...), existing/nil (numbered if numbered\n"
-    "backups exist, else simple), simple/never (NAME.vok~). SUFFIX, else\n"
-    "$SIMPLE_BACKUP_SUFFIX, else '~'.\n"
-    "\n"
-    "The character sheet takes one command per line: a stat keyword, a space\n"
-    "and a value, such as 'dex 25', 'pmut 11' or 'name John Smith'. An empty\n"
-    "line saves the file.\n"
-    "Keywords (4 characters suffice, any case):\n"
-    "  NAME STR DEX CON RR MR INT HITS HITM EXPE PMUT MMUT TIME\n"
-    "Numbers: 12.5  -3  2e1  '1 2' (=12)  &h1F  &o17  &17 (octal)\n"
-    "\n"
-    "Examples:\n" SPT_SHEETFIX_EXAMPLES
-    "\n"
-    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\",\n"
-    "a refused --apply document or a file changed since it was loaded (not saved),\n"
-    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n"
-    "See " SPT_SHEETFIX_MANUAL ".\n";
+// With the examples and the manual page of the platform at hand
+// (platform.hpp).
+std::string_view usage();
 
 }  // namespace sheetfix

@@ -52,7 +52,7 @@ TEST(UsageText, ListsEveryExitStatusTheManualPageExplains) {
     std::string_view usage;
   };
   const Case cases[] = {
-      {"sheetfix.1.in", sheetfix::kUsage},
+      {"sheetfix.1.in", sheetfix::usage()},
       {"pathtime.1.in", pathtime::usage()},
   };
   for (const Case& test : cases) {
