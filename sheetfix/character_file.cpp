@@ -224,6 +224,7 @@ class Writer {
 
 // The layout, once: every field in file order. Io is Reader (Record is
 // CharacterRecord) or Sizer/Writer (Record is const CharacterRecord).
+// One function of 70 lines on purpose: it reads as the file's field table.
 template <class Io, class Record>
 void transfer(Io& io, Record& r) {
   io.version(r.version);

@@ -45,77 +45,109 @@ NumberReading readRadix(std::string_view text) {
   return {static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))), false};
 }
 
-}  // namespace
+// The text of a decimal number, read past the blanks before each of its
+// characters.
+class DecimalScanner {
+ public:
+  explicit DecimalScanner(std::string_view text) : text_(text) {}
 
-NumberReading readNumber(std::string_view text) {
-  std::size_t i = 0;
-  const auto skipBlanks = [&] {
-    while (i < text.size() && isBlank(text[i])) ++i;
-  };
-  const auto peek = [&]() -> char {
-    skipBlanks();
-    return i < text.size() ? text[i] : '\0';
-  };
-
-  skipBlanks();
-  if (i < text.size() && text[i] == '&') return readRadix(text.substr(i + 1));
-
-  // The characters of the number without blanks or '+', in the form
-  // std::from_chars takes.
-  std::string number;
-  if (const char sign = peek(); sign == '+' || sign == '-') {
-    if (sign == '-') number += '-';
-    ++i;
+  // The next character that is not a blank; '\0' at the end.
+  char peek() {
+    while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+    return at_ < text_.size() ? text_[at_] : '\0';
   }
+  // Takes the character peek gave.
+  void skip() { ++at_; }
+  // What follows the character peek gave.
+  std::string_view afterPeeked() const { return text_.substr(at_ + 1); }
+  // Takes a '+' or '-' if one comes: true for '-'.
+  bool negativeSign() {
+    const char sign = peek();
+    if (sign != '+' && sign != '-') return false;
+    skip();
+    return sign == '-';
+  }
+  // Takes the digits that come, blanks between them skipped.
+  std::string digits() {
+    std::string taken;
+    while (isDigit(peek())) taken += text_[at_++];
+    return taken;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// A decimal number as read: its digits, and its text in the form
+// std::from_chars takes (no blanks, no '+').
+struct DecimalNumber {
+  std::string text;
   std::string integerDigits;
   std::string fractionDigits;
-  while (isDigit(peek())) integerDigits += text[i++];
-  number += integerDigits;
-  if (peek() == '.') {
-    ++i;
-    while (isDigit(peek())) fractionDigits += text[i++];
-    number += '.';
-    number += fractionDigits;
-  }
-  if (integerDigits.empty() && fractionDigits.empty()) return {};
-
   long exponent = 0;
-  if (const char letter = peek();
-      letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-    ++i;
-    bool negative = false;
-    if (const char sign = peek(); sign == '+' || sign == '-') {
-      negative = sign == '-';
-      ++i;
-    }
-    // Far past any single's range; keeps the sum below from overflowing.
-    constexpr long kExponentCap = 100000;
-    while (isDigit(peek())) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (negative) exponent = -exponent;
-    number += 'e';
-    number += std::to_string(exponent);
-  }
+};
 
+// The sign, digits and fraction; false when there is no digit at all.
+bool readMantissa(DecimalScanner& scanner, DecimalNumber& number) {
+  if (scanner.negativeSign()) number.text += '-';
+  number.integerDigits = scanner.digits();
+  number.text += number.integerDigits;
+  if (scanner.peek() == '.') {
+    scanner.skip();
+    number.fractionDigits = scanner.digits();
+    number.text += '.';
+    number.text += number.fractionDigits;
+  }
+  return !number.integerDigits.empty() || !number.fractionDigits.empty();
+}
+
+// An exponent letter, its sign and digits, if they come.
+void readExponent(DecimalScanner& scanner, DecimalNumber& number) {
+  const char letter = scanner.peek();
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return;
+  scanner.skip();
+  const bool negative = scanner.negativeSign();
+  // Far past any single's range; keeps the sum in `converted` from
+  // overflowing.
+  constexpr long kExponentCap = 100000;
+  for (const char digit : scanner.digits()) {
+    if (number.exponent < kExponentCap) number.exponent = number.exponent * 10 + (digit - '0');
+  }
+  if (negative) number.exponent = -number.exponent;
+  number.text += 'e';
+  number.text += std::to_string(number.exponent);
+}
+
+NumberReading converted(const DecimalNumber& number) {
   float value = 0.0f;
-  if (singleFromChars(number.data(), number.data() + number.size(), value).ec ==
+  if (singleFromChars(number.text.data(), number.text.data() + number.text.size(), value).ec ==
       std::errc::result_out_of_range) {
     // Out of range both ways: the power of ten of the leading digit tells a
     // number too large from one too small, which reads as 0.
     long magnitude = 0;
-    const std::size_t lead = integerDigits.find_first_not_of('0');
+    const std::size_t lead = number.integerDigits.find_first_not_of('0');
     if (lead != std::string::npos) {
-      magnitude = static_cast<long>(integerDigits.size() - lead) - 1;
+      magnitude = static_cast<long>(number.integerDigits.size() - lead) - 1;
     } else {
-      magnitude = -static_cast<long>(fractionDigits.find_first_not_of('0')) - 1;
+      magnitude = -static_cast<long>(number.fractionDigits.find_first_not_of('0')) - 1;
     }
-    if (magnitude + exponent > 0) return {0.0f, true};
+    if (magnitude + number.exponent > 0) return {0.0f, true};
     return {};
   }
   // Negative zero reads as zero.
   return {value + 0.0f, false};
+}
+
+}  // namespace
+
+NumberReading readNumber(std::string_view text) {
+  DecimalScanner scanner(text);
+  if (scanner.peek() == '&') return readRadix(scanner.afterPeeked());
+  DecimalNumber number;
+  if (!readMantissa(scanner, number)) return {};
+  readExponent(scanner, number);
+  return converted(number);
 }
 
 }  // namespace sheetfix

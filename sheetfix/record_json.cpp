@@ -68,6 +68,22 @@ void appendWords(std::string& out, std::span<const std::int16_t> words) {
   out += ']';
 }
 
+// A JSON array of `count` items, `perLine` of them a line, indented by
+// four; `item(out, k)` appends item k. An empty one is "[]".
+template <class AppendItem>
+void appendWrapped(std::string& out, std::size_t count, std::size_t perLine, AppendItem item) {
+  if (count == 0) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  for (std::size_t k = 0; k < count; ++k) {
+    out += k % perLine == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
+    item(out, k);
+  }
+  out += "\n  ]";
+}
+
 // Writes the members of one JSON object, one a line, indented by two.
 class ObjectWriter {
  public:
@@ -94,28 +110,20 @@ class ObjectWriter {
   // A table of `rows` rows of equal length, stored flat in file order: one
   // row a line.
   void table(std::string_view name, std::span<const std::int16_t> values, std::size_t rows) {
-    std::string& out = key(name);
     const std::size_t columns = values.size() / rows;
-    out += '[';
-    for (std::size_t row = 0; row < rows; ++row) {
-      out += row == 0 ? "\n    " : ",\n    ";
+    appendWrapped(key(name), rows, 1, [&](std::string& out, std::size_t row) {
       appendWords(out, values.subspan(row * columns, columns));
-    }
-    out += "\n  ]";
+    });
   }
   template <std::size_t N>
   void rows(std::string_view name, const std::vector<Words<N>>& values) {
-    std::string& out = key(name);
-    if (values.empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    for (std::size_t row = 0; row < values.size(); ++row) {
-      out += row == 0 ? "\n    " : ",\n    ";
-      appendWords(out, values[row]);
-    }
-    out += "\n  ]";
+    appendWrapped(key(name), values.size(), 1,
+                  [&](std::string& out, std::size_t row) { appendWords(out, values[row]); });
+  }
+  // `perLine` items a line.
+  template <class AppendItem>
+  void wrapped(std::string_view name, std::size_t count, std::size_t perLine, AppendItem item) {
+    appendWrapped(key(name), count, perLine, item);
   }
   void names(std::string_view name, const std::vector<std::string>& values) {
     std::string& out = key(name);
@@ -178,82 +186,77 @@ std::vector<std::string> scalarTexts(const CharacterRecord& r) {
   return texts;
 }
 
+// The members in the order of the file's layout: the name and the lists.
+void writeLists(ObjectWriter& json, const CharacterRecord& r) {
+  json.number("version", r.version);
+  json.text("Name", r.Name);
+  json.number("list1Count", r.list1Count);
+  json.number("list2Count", r.list2Count);
+  json.number("list3Count", r.list3Count);
+  json.number("list4Count", r.list4Count);
+  json.names("list1Names", r.list1Names);
+  json.names("list2Names", r.list2Names);
+  json.names("list3Names", r.list3Names);
+  json.names("list4Names", r.list4Names);
+  json.wrapped("fixedTexts", r.fixedTexts.size(), 8,
+               [&](std::string& out, std::size_t k) { appendBytes(out, r.fixedTexts[k]); });
+  json.rows("list1Values", r.list1Values);
+  json.rows("list2Values", r.list2Values);
+  json.rows("list3Values", r.list3Values);
+  json.rows("list4Values", r.list4Values);
+  json.number("list5Count", r.list5Count);
+  json.rows("list5Values", r.list5Values);
+}
+
+// Then the tables and vectors.
+void writeTables(ObjectWriter& json, const CharacterRecord& r) {
+  json.wrapped("pairTable", r.pairTable.size(), 4, [&](std::string& out, std::size_t k) {
+    out += "{\"first\": " + std::to_string(r.pairTable[k].first) +
+           ", \"second\": " + std::to_string(r.pairTable[k].second) + "}";
+  });
+  json.table("gridA", r.gridA, 50);
+  json.table("table7x21", r.table7x21, 7);
+  json.table("table20x3", r.table20x3, 20);
+  json.table("table10x3A", r.table10x3A, 10);
+  json.words("vector80", r.vector80);
+  json.words("vector40", r.vector40);
+  json.words("vector21A", r.vector21A);
+  json.words("vector21B", r.vector21B);
+  json.table("table10x3B", r.table10x3B, 10);
+}
+
+// Then the scalar block, its named stats again by name, and the rest.
+void writeScalars(ObjectWriter& json, const CharacterRecord& r) {
+  const std::vector<std::string> texts = scalarTexts(r);
+  json.wrapped("scalars", texts.size(), 10,
+               [&](std::string& out, std::size_t k) { out += texts[k]; });
+  json.number("Str", r.Str);
+  json.number("Dex", r.Dex);
+  json.number("Con", r.Con);
+  json.number("RR", r.RR);
+  json.number("MR", r.MR);
+  json.number("Int", r.Int);
+  json.number("Hitmax", r.Hitmax);
+  json.number("Hits", r.Hits);
+  json.number("Experience", r.Experience);
+  json.number("Pmut", r.Pmut);
+  json.number("Mmut", r.Mmut);
+  appendSingle(json.key("Time"), r.Time);
+  json.number("clearedOnSave", r.clearedOnSave);
+  json.text("trailerText", r.trailerText);
+  json.table("gridB", r.gridB, 50);
+  json.table("gridC", r.gridC, 50);
+}
+
 }  // namespace
 
 std::string recordJson(const CharacterRecord& r) {
   std::string out;
   {
     ObjectWriter json(out);
-    json.number("version", r.version);
-    json.text("Name", r.Name);
-    json.number("list1Count", r.list1Count);
-    json.number("list2Count", r.list2Count);
-    json.number("list3Count", r.list3Count);
-    json.number("list4Count", r.list4Count);
-    json.names("list1Names", r.list1Names);
-    json.names("list2Names", r.list2Names);
-    json.names("list3Names", r.list3Names);
-    json.names("list4Names", r.list4Names);
-    {
-      std::string& value = json.key("fixedTexts");
-      value += '[';
-      for (std::size_t k = 0; k < r.fixedTexts.size(); ++k) {
-        value += k % 8 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
-        appendBytes(value, r.fixedTexts[k]);
-      }
-      value += "\n  ]";
-    }
-    json.rows("list1Values", r.list1Values);
-    json.rows("list2Values", r.list2Values);
-    json.rows("list3Values", r.list3Values);
-    json.rows("list4Values", r.list4Values);
-    json.number("list5Count", r.list5Count);
-    json.rows("list5Values", r.list5Values);
-    {
-      std::string& value = json.key("pairTable");
-      value += '[';
-      for (std::size_t k = 0; k < r.pairTable.size(); ++k) {
-        value += k % 4 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
-        value += "{\"first\": " + std::to_string(r.pairTable[k].first) +
-                 ", \"second\": " + std::to_string(r.pairTable[k].second) + "}";
-      }
-      value += "\n  ]";
-    }
-    json.table("gridA", r.gridA, 50);
-    json.table("table7x21", r.table7x21, 7);
-    json.table("table20x3", r.table20x3, 20);
-    json.table("table10x3A", r.table10x3A, 10);
-    json.words("vector80", r.vector80);
-    json.words("vector40", r.vector40);
-    json.words("vector21A", r.vector21A);
-    json.words("vector21B", r.vector21B);
-    json.table("table10x3B", r.table10x3B, 10);
-    {
-      std::string& value = json.key("scalars");
-      const std::vector<std::string> texts = scalarTexts(r);
-      value += '[';
-      for (std::size_t k = 0; k < texts.size(); ++k) {
-        value += k % 10 == 0 ? (k == 0 ? "\n    " : ",\n    ") : ", ";
-        value += texts[k];
-      }
-      value += "\n  ]";
-    }
-    json.number("Str", r.Str);
-    json.number("Dex", r.Dex);
-    json.number("Con", r.Con);
-    json.number("RR", r.RR);
-    json.number("MR", r.MR);
-    json.number("Int", r.Int);
-    json.number("Hitmax", r.Hitmax);
-    json.number("Hits", r.Hits);
-    json.number("Experience", r.Experience);
-    json.number("Pmut", r.Pmut);
-    json.number("Mmut", r.Mmut);
-    appendSingle(json.key("Time"), r.Time);
-    json.number("clearedOnSave", r.clearedOnSave);
-    json.text("trailerText", r.trailerText);
-    json.table("gridB", r.gridB, 50);
-    json.table("gridC", r.gridC, 50);
+    writeLists(json, r);
+    writeTables(json, r);
+    writeScalars(json, r);
   }
   return out;
 }
