@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "sheetfix/colors.hpp"
+
 namespace sheetfix {
 
 const std::array<std::string_view, 17> physicalPowerNames = {
@@ -34,11 +36,6 @@ const std::array<std::string_view, 13> mentalPowerNames = {
 
 namespace {
 
-constexpr int kBlue = 1;
-constexpr int kGreen = 2;
-constexpr int kLightBlue = 9;
-constexpr int kLightCyan = 11;
-
 constexpr int kPowersRow = 12;
 constexpr int kSecondPhysicalColumn = 28;
 constexpr int kMentalColumn = 53;
@@ -56,7 +53,7 @@ void templateRow(console::Console& console, int row, std::string_view text,
 }  // namespace
 
 void drawCharacterSheet(console::Console& console, const CharacterRecord& r) {
-  console.setColor(kLightCyan, kBlue);
+  console.setColor(colors::kLightCyan, colors::kBlue);
   console.clearScreen();
   templateRow(console, 1, "Name: &                     Time:#####",
               {std::string_view(r.Name), r.Time});
@@ -66,16 +63,16 @@ void drawCharacterSheet(console::Console& console, const CharacterRecord& r) {
               {r.Hitmax, r.Hits, r.Experience});
   templateRow(console, 4, "Pmut:##      Mmut:##", {r.Pmut, r.Mmut});
 
-  console.setColor(kLightBlue);
+  console.setColor(colors::kLightBlue);
   console.moveCursor(kPowersRow, 1);
   for (std::size_t k = 0; k < mentalPowerNames.size(); ++k) {
-    console.setColor(kLightBlue);
+    console.setColor(colors::kLightBlue);
     console.printText(physicalPowerNames[k]);
     if (kFirstColumnPowers + k < physicalPowerNames.size()) {
       console.tabToColumn(kSecondPhysicalColumn);
       console.printText(physicalPowerNames[kFirstColumnPowers + k]);
     }
-    console.setColor(kGreen);
+    console.setColor(colors::kGreen);
     console.tabToColumn(kMentalColumn);
     console.printText(mentalPowerNames[k]);
     // The last row keeps the cursor, so row 25 stays empty.

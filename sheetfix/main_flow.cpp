@@ -4,16 +4,12 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
+#include "sheetfix/colors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/stat_commands.hpp"
 
 namespace sheetfix {
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kBlinkingYellow = 30;
 
 // Asks for the name, or shows the one given in advance as the answer.
 void takeFileName(console::Console& console, EditorState& state,
@@ -36,7 +32,7 @@ void takeFileName(console::Console& console, EditorState& state,
 // the loading line; status 1.
 [[noreturn]] void refuseLoad(console::Console& console, LoadResult result) {
   if (result == LoadResult::IncorrectVersion) {
-    console.setColor(kBlinkingYellow);
+    console.setColor(colors::kBlinkingYellow);
     console.moveCursor(8, 10);
     console.printText(refusalText(result));
   } else {
@@ -49,7 +45,7 @@ void takeFileName(console::Console& console, EditorState& state,
 
 void loadCharacter(console::Console& console, EditorState& state,
                    const std::optional<std::string>& givenName) {
-  console.setColor(kYellow, kBlue);
+  console.setColor(colors::kYellow, colors::kBlue);
   console.clearScreen();
   console.moveCursor(4, 10);
   takeFileName(console, state, givenName);
@@ -71,7 +67,7 @@ void loadCharacter(console::Console& console, EditorState& state,
 }
 
 void saveCharacter(console::Console& console, const EditorState& state) {
-  console.setColor(kLightGreen, kBlue);
+  console.setColor(colors::kLightGreen, colors::kBlue);
   console.clearScreen();
   console.moveCursor(7, 10);
   console.printLine("Saving " + state.fileName);

@@ -5,6 +5,7 @@
 #include "console/text/ascii.hpp"
 #include "console/text/rounding.hpp"
 #include "sheetfix/character_sheet.hpp"
+#include "sheetfix/colors.hpp"
 #include "sheetfix/number_reader.hpp"
 
 namespace sheetfix {
@@ -27,9 +28,7 @@ const std::array<StatKeyword, 13> statKeywords = {{
 
 namespace {
 
-constexpr int kPhysicalPowers = 17;
-constexpr int kMentalPowers = 13;
-constexpr int kPromptColor = 13;
+constexpr int kPromptColor = colors::kLightMagenta;
 constexpr int kMessageRow = 14;
 constexpr int kTextColumn = 10;
 constexpr int kInputRow = 8;
@@ -98,8 +97,9 @@ CommandOutcome applyStatCommand(CharacterRecord& record, std::string_view line) 
       break;
     }
   }
-  keepInRange(record.Pmut, kPhysicalPowers);
-  keepInRange(record.Mmut, kMentalPowers);
+  // Pmut and Mmut stay between 1 and the number of powers the sheet lists.
+  keepInRange(record.Pmut, static_cast<std::int16_t>(physicalPowerNames.size()));
+  keepInRange(record.Mmut, static_cast<std::int16_t>(mentalPowerNames.size()));
   return outcome;
 }
 
