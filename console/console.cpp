@@ -195,7 +195,7 @@ std::optional<std::string> Console::readEditedLine() {
     KeyDecoder decoder;
     std::vector<Key> keys;
     for (char ch : *line) decoder.feed(static_cast<std::uint8_t>(ch), 0, keys);
-    decoder.idle(KeyDecoder::kEscapeTimeoutMs, keys);
+    decoder.settle(keys);
     for (const Key& key : keys) {
       if (key.kind == KeyKind::Character || key.kind == KeyKind::Tab) editor.apply(key);
     }

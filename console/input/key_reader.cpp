@@ -21,35 +21,31 @@ KeyReader::KeyReader(std::unique_ptr<KeySource> source, Clock clock)
       lastByteMs_(clock_()),
       lastPollMs_(std::numeric_limits<std::int64_t>::min() / 2) {}
 
+int KeyReader::silenceMs(std::int64_t nowMs) const {
+  // Every silence past the Esc timeout means the same; the cap keeps one of
+  // days within an int.
+  return static_cast<int>(std::min<std::int64_t>(nowMs - lastByteMs_, 1 << 20));
+}
+
 void KeyReader::fill(int timeoutMs) {
   if (ended_) return;
   // A pending sequence waits no longer than the rest of its Esc timeout.
-  int wait = timeoutMs;
-  bool waitIsEscapeRest = false;
-  if (decoder_.pending()) {
-    const std::int64_t rest =
-        std::max<std::int64_t>(KeyDecoder::kEscapeTimeoutMs - (clock_() - lastByteMs_), 0);
-    if (wait < 0 || rest < wait) {
-      wait = static_cast<int>(rest);
-      waitIsEscapeRest = true;
-    }
-  }
+  const int rest = decoder_.waitLimit(silenceMs(clock_()));
+  const bool waitIsEscapeRest = rest >= 0 && (timeoutMs < 0 || rest < timeoutMs);
 
   arrivals_.clear();
   suspendedInFill_ = false;
-  const KeySource::Status status = source_->read(wait, arrivals_);
+  const KeySource::Status status = source_->read(waitIsEscapeRest ? rest : timeoutMs, arrivals_);
   if (status == KeySource::Status::Ended) ended_ = true;
   const std::int64_t now = clock_();
-  const std::int64_t sinceLastByte = now - lastByteMs_;
+  const int silence = silenceMs(now);
 
   decoded_.clear();
   bool sawByte = false;
   for (const Arrival& arrival : arrivals_) {
     if (const auto* byte = std::get_if<std::uint8_t>(&arrival)) {
       // Only the first byte of a read can come late; the rest came with it.
-      const int elapsed =
-          sawByte ? 0 : static_cast<int>(std::min<std::int64_t>(sinceLastByte, 1 << 20));
-      decoder_.feed(*byte, elapsed, decoded_);
+      decoder_.feed(*byte, sawByte ? 0 : silence, decoded_);
       sawByte = true;
     } else {
       decoded_.push_back(std::get<Key>(arrival));
@@ -57,13 +53,14 @@ void KeyReader::fill(int timeoutMs) {
   }
   if (sawByte) {
     lastByteMs_ = now;
-  } else if (decoder_.pending() && ((waitIsEscapeRest && status == KeySource::Status::TimedOut) ||
-                                    ended_ || sinceLastByte >= KeyDecoder::kEscapeTimeoutMs)) {
+  } else if (decoder_.pending()) {
     // A timed wait may return a hair early by the clock; it still waited
-    // the whole timeout.
-    decoder_.idle(
-        static_cast<int>(std::max<std::int64_t>(sinceLastByte, KeyDecoder::kEscapeTimeoutMs)),
-        decoded_);
+    // the whole timeout. An ended source sends no more of the sequence.
+    if ((waitIsEscapeRest && status == KeySource::Status::TimedOut) || ended_) {
+      decoder_.settle(decoded_);
+    } else {
+      decoder_.idle(silence, decoded_);
+    }
   }
   for (const Key& key : decoded_) accept(key);
 }

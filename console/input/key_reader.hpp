@@ -11,10 +11,10 @@
 // (status 129) at the next key it wants or the next tick, and saves nothing.
 //
 // A backend supplies a KeySource only. A terminal delivers raw bytes, which
-// go through the KeyDecoder with the Esc timeout measured here; a console
-// that reports key events (Win32) maps each to a Key itself and delivers
-// whole keys, which skip the decoder. The Ctrl+C and Ctrl+Z rules apply to
-// both alike.
+// go through the KeyDecoder, told here how long each came after the last
+// (the decoder holds the Esc timeout rule); a console that reports key
+// events (Win32) maps each to a Key itself and delivers whole keys, which
+// skip the decoder. The Ctrl+C and Ctrl+Z rules apply to both alike.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +88,8 @@ class KeyReader {
 
  private:
   void accept(const Key& key);
+  // Milliseconds since the last byte arrived, as the decoder is told them.
+  int silenceMs(std::int64_t nowMs) const;
 
   std::unique_ptr<KeySource> source_;
   Clock clock_;

@@ -92,8 +92,16 @@ void KeyDecoder::reset() {
 
 bool KeyDecoder::pending() const { return state_ != State::Ground; }
 
+int KeyDecoder::waitLimit(int elapsedMs) const {
+  if (!pending()) return -1;
+  return timedOut(elapsedMs) ? 0 : kEscapeTimeoutMs - elapsedMs;
+}
+
 void KeyDecoder::idle(int elapsedMs, std::vector<Key>& out) {
-  if (elapsedMs < kEscapeTimeoutMs) return;
+  if (timedOut(elapsedMs)) settle(out);
+}
+
+void KeyDecoder::settle(std::vector<Key>& out) {
   if (state_ == State::Escape) out.push_back({KeyKind::Escape, 0});
   // A character cut short by silence was still typed: ring for it.
   if (state_ == State::Utf8) out.push_back({KeyKind::Unmappable, 0});
@@ -104,7 +112,7 @@ void KeyDecoder::idle(int elapsedMs, std::vector<Key>& out) {
 void KeyDecoder::feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out) {
   // A byte after the timeout never continues a sequence: settle what is
   // pending exactly as idle would, then take the byte on its own.
-  if (state_ != State::Ground && elapsedMs >= kEscapeTimeoutMs) idle(elapsedMs, out);
+  if (pending() && timedOut(elapsedMs)) settle(out);
 
   switch (state_) {
     case State::Ground: feedGround(byte, out); return;

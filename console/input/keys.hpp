@@ -44,15 +44,23 @@ class KeyDecoder {
   // keys are appended to `out` (none while a sequence is incomplete, two when
   // a timed-out ESC is followed by a plain key).
   void feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out);
-  // No byte arrived for `elapsedMs`: a pending lone ESC becomes Escape once
-  // the timeout has passed; any other incomplete sequence is dropped.
+  // No byte arrived for `elapsedMs`: once the timeout has passed, settle.
   void idle(int elapsedMs, std::vector<Key>& out);
+  // No more of a pending sequence will come (the timeout has passed, or the
+  // input is all there is): a lone ESC becomes Escape, a cut-short
+  // character rings, any other incomplete sequence is dropped.
+  void settle(std::vector<Key>& out);
   // A sequence or UTF-8 character is incomplete; the caller should wait at
-  // most kEscapeTimeoutMs for more bytes and then call idle.
+  // most waitLimit for more bytes and then call idle.
   bool pending() const;
+  // How long more to wait for the next byte after `elapsedMs` of silence:
+  // the rest of the timeout (0 once it has passed) while a sequence is
+  // pending, else -1, no limit.
+  int waitLimit(int elapsedMs) const;
 
  private:
   enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8, LinuxFn, Mouse };
+  static constexpr bool timedOut(int elapsedMs) { return elapsedMs >= kEscapeTimeoutMs; }
   void feedGround(std::uint8_t byte, std::vector<Key>& out);
   void feedUtf8(std::uint8_t byte, std::vector<Key>& out);
   void finishCsi(std::uint8_t final, std::vector<Key>& out);

@@ -344,6 +344,34 @@ TEST(KeyDecoderTest, PendingWhileASequenceOrCharacterIsIncomplete) {
   }
 }
 
+TEST(KeyDecoderTest, WaitLimitIsTheRestOfTheTimeoutWhilePendingAndNeverNegative) {
+  // -1 is the read's "no limit": only when nothing is pending; a pending
+  // sequence past its timeout asks for no wait at all, never an endless one.
+  struct Case {
+    std::string_view bytes;
+    int elapsedMs;
+    int limit;
+  };
+  const int timeout = KeyDecoder::kEscapeTimeoutMs;
+  const Case cases[] = {
+      {"", 0, -1},
+      {"a", 0, -1},
+      {"\x1b", 0, timeout},
+      {"\x1b", 20, timeout - 20},
+      {"\x1b", timeout - 1, 1},
+      {"\x1b", timeout, 0},
+      {"\x1b[1;", 5000, 0},
+      {"\xc3", 30, timeout - 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(bytesText(c.bytes) + " after " + std::to_string(c.elapsedMs));
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (char byte : c.bytes) decoder.feed(static_cast<std::uint8_t>(byte), 0, keys);
+    EXPECT_EQ(decoder.waitLimit(c.elapsedMs), c.limit);
+  }
+}
+
 // What a typed character becomes on the screen, spelled for a UTF-8 system,
 // is what was typed: a file name typed at a prompt opens the file of that
 // name. Code 0 is no typed character (a typed blank is 32).
@@ -377,12 +405,12 @@ TEST(KeyDecoder, NamesFromTheSystemShowAsTheirScreenCodes) {
     std::string shown;
   };
   const Case cases[] = {
-      {"caf\xE9", "caf?"},              // Latin-1, no UTF-8
-      {"\xC3\xA9t\xC3", "\x82t?"},     // cut off at the end
-      {"\xC0\xA9", "?"},               // an overlong form
-      {"\xED\xA0\x80", "?"},           // a surrogate
-      {"\xE2\x82\xAC", "?"},           // the euro sign: no glyph
-      {"\xF0\x9F\x98\x80x", "?x"},      // beyond the first plane
+      {"caf\xE9", "caf?"},          // Latin-1, no UTF-8
+      {"\xC3\xA9t\xC3", "\x82t?"},  // cut off at the end
+      {"\xC0\xA9", "?"},            // an overlong form
+      {"\xED\xA0\x80", "?"},        // a surrogate
+      {"\xE2\x82\xAC", "?"},        // the euro sign: no glyph
+      {"\xF0\x9F\x98\x80x", "?x"},  // beyond the first plane
   };
   for (const Case& c : cases) EXPECT_EQ(systemToCp437(c.system, true), c.shown) << c.system;
   EXPECT_EQ(systemToCp437("caf\xE9", false), "caf\xE9");
