@@ -116,83 +116,86 @@ void KeyDecoder::feed(std::uint8_t byte, int elapsedMs, std::vector<Key>& out) {
 
   switch (state_) {
     case State::Ground: feedGround(byte, out); return;
-
-    case State::Escape:
-      if (byte == '[' || byte == 'O') {
-        reset();
-        state_ = byte == '[' ? State::Csi : State::Ss3;
-        return;
-      }
-      if (byte == kEsc) {
-        // Esc pressed twice: the first is a key, the second may still start
-        // a sequence.
-        out.push_back({KeyKind::Escape, 0});
-        return;
-      }
-      // Any other byte within the timeout is the terminal's Alt prefix. The
-      // editor has no Alt keys, so the pair is dropped; for a non-ASCII
-      // character its continuation bytes go with it.
-      reset();
-      if (byte >= 0x80) skipContinuations_ = true;
-      return;
-
-    case State::Csi:
-      if (length_ == 0 && byte == '[') {
-        state_ = State::LinuxFn;
-        return;
-      }
-      // rxvt ends its Shift variants with '$', which is an intermediate byte
-      // in the generic grammar; no key sequence uses it as one, so it ends
-      // the sequence here instead of waiting for a final byte that never
-      // comes.
-      if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
-        finishCsi(byte, out);
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (length_ < sizeof(buffer_)) {
-          buffer_[length_++] = byte;
-        } else {
-          overflowed_ = true;
-        }
-        return;
-      }
-      // A control or non-ASCII byte cannot belong to the sequence: it was
-      // cut off, and the byte is a key of its own.
-      reset();
-      feedGround(byte, out);
-      return;
-
-    case State::Ss3:
-      if (byte >= 0x30 && byte <= 0x3F) {
-        // Old xterm put a modifier here (ESC O 5 D).
-        if (length_ < sizeof(buffer_)) {
-          buffer_[length_++] = byte;
-        } else {
-          overflowed_ = true;
-        }
-        return;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) {
-        finishCsi(byte, out);
-        return;
-      }
-      reset();
-      feedGround(byte, out);
-      return;
-
-    case State::LinuxFn:
-      // ESC [ [ A..E are F1..F5 on the Linux console: no editing key.
-      reset();
-      if (byte < 0x40 || byte > 0x7E) feedGround(byte, out);
-      return;
-
-    case State::Mouse:
-      // The three raw bytes of an X10 mouse report may be anything.
-      if (--mouseRemaining_ == 0) reset();
-      return;
-
+    case State::Escape: feedEscape(byte, out); return;
+    case State::Csi: feedCsi(byte, out); return;
+    case State::Ss3: feedSs3(byte, out); return;
+    case State::LinuxFn: feedLinuxFn(byte, out); return;
+    case State::Mouse: feedMouse(); return;
     case State::Utf8: feedUtf8(byte, out); return;
+  }
+}
+
+void KeyDecoder::feedEscape(std::uint8_t byte, std::vector<Key>& out) {
+  if (byte == '[' || byte == 'O') {
+    reset();
+    state_ = byte == '[' ? State::Csi : State::Ss3;
+    return;
+  }
+  if (byte == kEsc) {
+    // Esc pressed twice: the first is a key, the second may still start a
+    // sequence.
+    out.push_back({KeyKind::Escape, 0});
+    return;
+  }
+  // Any other byte within the timeout is the terminal's Alt prefix. The
+  // editor has no Alt keys, so the pair is dropped; for a non-ASCII
+  // character its continuation bytes go with it.
+  reset();
+  if (byte >= 0x80) skipContinuations_ = true;
+}
+
+void KeyDecoder::feedCsi(std::uint8_t byte, std::vector<Key>& out) {
+  if (length_ == 0 && byte == '[') {
+    state_ = State::LinuxFn;
+    return;
+  }
+  // rxvt ends its Shift variants with '$', which is an intermediate byte in
+  // the generic grammar; no key sequence uses it as one, so it ends the
+  // sequence here instead of waiting for a final byte that never comes.
+  if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
+    finishCsi(byte, out);
+    return;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {
+    keepParameterByte(byte);
+    return;
+  }
+  // A control or non-ASCII byte cannot belong to the sequence: it was cut
+  // off, and the byte is a key of its own.
+  reset();
+  feedGround(byte, out);
+}
+
+void KeyDecoder::feedSs3(std::uint8_t byte, std::vector<Key>& out) {
+  if (byte >= 0x30 && byte <= 0x3F) {
+    // Old xterm put a modifier here (ESC O 5 D).
+    keepParameterByte(byte);
+    return;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) {
+    finishCsi(byte, out);
+    return;
+  }
+  reset();
+  feedGround(byte, out);
+}
+
+void KeyDecoder::feedLinuxFn(std::uint8_t byte, std::vector<Key>& out) {
+  // ESC [ [ A..E are F1..F5 on the Linux console: no editing key.
+  reset();
+  if (byte < 0x40 || byte > 0x7E) feedGround(byte, out);
+}
+
+void KeyDecoder::feedMouse() {
+  // The three raw bytes of an X10 mouse report may be anything.
+  if (--mouseRemaining_ == 0) reset();
+}
+
+void KeyDecoder::keepParameterByte(std::uint8_t byte) {
+  if (length_ < sizeof(buffer_)) {
+    buffer_[length_++] = byte;
+  } else {
+    overflowed_ = true;
   }
 }
 

@@ -61,8 +61,17 @@ class KeyDecoder {
  private:
   enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8, LinuxFn, Mouse };
   static constexpr bool timedOut(int elapsedMs) { return elapsedMs >= kEscapeTimeoutMs; }
+  // One function a state: what the byte does there.
   void feedGround(std::uint8_t byte, std::vector<Key>& out);
+  void feedEscape(std::uint8_t byte, std::vector<Key>& out);
+  void feedCsi(std::uint8_t byte, std::vector<Key>& out);
+  void feedSs3(std::uint8_t byte, std::vector<Key>& out);
+  void feedLinuxFn(std::uint8_t byte, std::vector<Key>& out);
+  void feedMouse();
   void feedUtf8(std::uint8_t byte, std::vector<Key>& out);
+  // A parameter or intermediate byte of a CSI or SS3 sequence; past the
+  // buffer the sequence is only marked too long.
+  void keepParameterByte(std::uint8_t byte);
   void finishCsi(std::uint8_t final, std::vector<Key>& out);
   void reset();
 
