@@ -23,83 +23,95 @@ bool type(LineEditor& editor, char ch) {
   return true;
 }
 
+// Tab writes blanks as if typed, up to the next multiple of kTabWidth.
+EditResult typeTab(LineEditor& editor) {
+  do {
+    if (!type(editor, kBlank)) return EditResult::Bell;
+  } while (editor.cursor % kTabWidth != 0);
+  return EditResult::Continue;
+}
+
+// The cursor keys. Each ends insert mode, as do the keys that remove text
+// (all but Delete); typing keeps it.
+void moveLeft(LineEditor& e) {
+  if (e.cursor > 0) --e.cursor;
+  e.insertMode = false;
+}
+
+void moveRight(LineEditor& e) {
+  if (e.cursor < e.text.size()) ++e.cursor;
+  e.insertMode = false;
+}
+
+void moveTo(LineEditor& e, std::size_t position) {
+  e.cursor = position;
+  e.insertMode = false;
+}
+
+void wordLeft(LineEditor& e) {
+  while (e.cursor > 0 && !isWordChar(e.text[e.cursor - 1])) --e.cursor;
+  while (e.cursor > 0 && isWordChar(e.text[e.cursor - 1])) --e.cursor;
+  e.insertMode = false;
+}
+
+void wordRight(LineEditor& e) {
+  while (e.cursor < e.text.size() && isWordChar(e.text[e.cursor])) ++e.cursor;
+  while (e.cursor < e.text.size() && !isWordChar(e.text[e.cursor])) ++e.cursor;
+  e.insertMode = false;
+}
+
+void backspace(LineEditor& e) {
+  if (e.cursor > 0) {
+    --e.cursor;
+    e.text.erase(e.cursor, 1);
+  } else if (!e.text.empty()) {
+    // Nothing is left of the first position: Backspace takes the character
+    // under the cursor instead, so held down from anywhere it still empties
+    // the whole line.
+    e.text.erase(0, 1);
+  }
+  e.insertMode = false;
+}
+
+// Removes one character but neither moves the cursor nor clears the line,
+// so insert mode stays as it was.
+void deleteUnder(LineEditor& e) {
+  if (e.cursor < e.text.size()) e.text.erase(e.cursor, 1);
+}
+
+void deleteToEnd(LineEditor& e) {
+  e.text.erase(e.cursor);
+  e.insertMode = false;
+}
+
+void clearLine(LineEditor& e) {
+  e.text.clear();
+  e.cursor = 0;
+  e.insertMode = false;
+}
+
 }  // namespace
 
 EditResult LineEditor::apply(const Key& key) {
-  // Keys that move the cursor or remove text end insert mode; typing keeps it.
   switch (key.kind) {
     case KeyKind::Character:
       return type(*this, static_cast<char>(key.code)) ? EditResult::Continue : EditResult::Bell;
+    case KeyKind::Tab: return typeTab(*this);
 
-    case KeyKind::Tab:
-      do {
-        if (!type(*this, kBlank)) return EditResult::Bell;
-      } while (cursor % kTabWidth != 0);
-      return EditResult::Continue;
+    case KeyKind::Left: moveLeft(*this); return EditResult::Continue;
+    case KeyKind::Right: moveRight(*this); return EditResult::Continue;
+    case KeyKind::Home: moveTo(*this, 0); return EditResult::Continue;
+    case KeyKind::End: moveTo(*this, text.size()); return EditResult::Continue;
+    case KeyKind::CtrlLeft: wordLeft(*this); return EditResult::Continue;
+    case KeyKind::CtrlRight: wordRight(*this); return EditResult::Continue;
 
-    case KeyKind::Backspace:
-      if (cursor > 0) {
-        --cursor;
-        text.erase(cursor, 1);
-      } else if (!text.empty()) {
-        text.erase(0, 1);
-      }
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::Delete:
-      // Removes one character but neither moves the cursor nor clears the
-      // line, so insert mode stays as it was.
-      if (cursor < text.size()) text.erase(cursor, 1);
-      return EditResult::Continue;
-
-    case KeyKind::Left:
-      if (cursor > 0) --cursor;
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::Right:
-      if (cursor < text.size()) ++cursor;
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::Home:
-      cursor = 0;
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::End:
-      cursor = text.size();
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::CtrlLeft:
-      while (cursor > 0 && !isWordChar(text[cursor - 1])) --cursor;
-      while (cursor > 0 && isWordChar(text[cursor - 1])) --cursor;
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::CtrlRight:
-      while (cursor < text.size() && isWordChar(text[cursor])) ++cursor;
-      while (cursor < text.size() && !isWordChar(text[cursor])) ++cursor;
-      insertMode = false;
-      return EditResult::Continue;
+    case KeyKind::Backspace: backspace(*this); return EditResult::Continue;
+    case KeyKind::Delete: deleteUnder(*this); return EditResult::Continue;
+    case KeyKind::CtrlEnd: deleteToEnd(*this); return EditResult::Continue;
+    case KeyKind::Escape: clearLine(*this); return EditResult::Continue;
 
     case KeyKind::Insert: insertMode = !insertMode; return EditResult::Continue;
-
-    case KeyKind::CtrlEnd:
-      text.erase(cursor);
-      insertMode = false;
-      return EditResult::Continue;
-
-    case KeyKind::Escape:
-      text.clear();
-      cursor = 0;
-      insertMode = false;
-      return EditResult::Continue;
-
     case KeyKind::Enter: return EditResult::Done;
-
     case KeyKind::Unmappable: return EditResult::Bell;
 
     case KeyKind::CtrlC:
