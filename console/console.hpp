@@ -114,6 +114,11 @@ class Console {
   void setFineClock(std::function<std::int64_t()> clock) { fineClock_ = std::move(clock); }
 
  private:
+  // A tick reads the clock (frame pacing, key poll), which costs several
+  // writes: once per 64 writes keeps it out of the way of the path search's
+  // timed writes, while 64 writes still take only microseconds, far below
+  // the 5 ms poll and 50 ms frame steps, so neither a frame nor a Ctrl+C
+  // waits for it.
   static constexpr int kTickInterval = 64;
   void tick();
   // Adds `writes` screen writes (at least one) toward the next tick.

@@ -255,6 +255,8 @@ class WindowsFileSystem final : public FileSystem {
                std::size_t& got) override {
     OVERLAPPED position = at(offset);
     DWORD read = 0;
+    // ReadFile takes a DWORD: 1 MiB at most keeps any span within it, and a
+    // short read is allowed, as POSIX read's is; the caller reads on.
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 20));
     got = 0;
     if (!ReadFile(handle(file), into.data(), ask, &read, &position)) {
@@ -271,6 +273,7 @@ class WindowsFileSystem final : public FileSystem {
     while (done < bytes.size()) {
       OVERLAPPED position = at(offset + done);
       DWORD put = 0;
+      // WriteFile takes a DWORD: pieces of 1 MiB keep any length within it.
       const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
       if (!WriteFile(handle(file), bytes.data() + done, ask, &put, &position)) return lastFailure();
       if (put == 0) return failure(ERROR_WRITE_FAULT);

@@ -205,6 +205,7 @@ std::int64_t monotonicMs() { return static_cast<std::int64_t>(GetTickCount64());
 DWORD writeAll(HANDLE handle, const char* data, std::size_t length) {
   while (length > 0) {
     DWORD written = 0;
+    // WriteFile takes a DWORD: pieces of 1 MiB keep any length within it.
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(length, 1 << 20));
     if (!WriteFile(handle, data, ask, &written, nullptr)) return GetLastError();
     if (written == 0) return ERROR_WRITE_FAULT;
