@@ -224,10 +224,10 @@ std::optional<std::string> Console::inputLine(std::string_view prompt) {
   return readEditedLine();
 }
 
-std::optional<std::string> Console::inputItem(std::string_view prompt, bool suppressQuestionMark) {
+std::optional<std::string> Console::inputItem(std::string_view prompt, QuestionMark questionMark) {
   for (;;) {
     screen_.printText(prompt);
-    if (!suppressQuestionMark) screen_.printText("? ");
+    if (questionMark == QuestionMark::Shown) screen_.printText("? ");
     std::optional<std::string> line = readEditedLine();
     if (!line) return std::nullopt;
     if (std::optional<std::string> item = parseInputItem(*line)) return item;

@@ -24,6 +24,9 @@
 
 namespace console {
 
+// Whether an item input writes "? " after its prompt.
+enum class QuestionMark : std::uint8_t { Shown, Suppressed };
+
 class Console {
  public:
   // `programName` as the user types it ("sheetfix"); the fatal report shows
@@ -57,7 +60,7 @@ class Console {
 
   // Line input. nullopt: piped input has ended. Keys that end (a closed
   // terminal) throw Hangup instead: that is no answer to act on.
-  std::optional<std::string> inputItem(std::string_view prompt, bool suppressQuestionMark);
+  std::optional<std::string> inputItem(std::string_view prompt, QuestionMark questionMark);
   std::optional<std::string> inputLine(std::string_view prompt);
   // Answers the next line input with `line` as if it had been typed there:
   // the same wait, echo, item rules and screens, as a piped line gets them.

@@ -22,7 +22,8 @@ void takeFileName(console::Console& console, EditorState& state,
     state.fileName = console.screenText(state.loaded.name);
     return;
   }
-  const std::optional<std::string> typed = console.inputItem(kPrompt, true);
+  const std::optional<std::string> typed =
+      console.inputItem(kPrompt, console::QuestionMark::Suppressed);
   if (!typed) console.fatalError(console::kInputPastEndOfFile);
   state.fileName = characterFileName(*typed);
   state.loaded.name = console.systemText(state.fileName);

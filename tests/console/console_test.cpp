@@ -252,37 +252,41 @@ TEST(ConsoleInputItemTest, ItemsAreParsedAndBadLinesAskAgain) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    bool suppressQuestionMark;
+    QuestionMark questionMark;
     std::optional<std::string> item;
     const char* frame;
   };
   const Case cases[] = {
-      {"blanks around a name are dropped", {"  HERO  "}, true, "HERO", "Name:  HERO\n"},
+      {"blanks around a name are dropped",
+       {"  HERO  "},
+       QuestionMark::Suppressed,
+       "HERO",
+       "Name:  HERO\n"},
       {"an unquoted comma asks again",
        {"A,B", "C"},
-       true,
+       QuestionMark::Suppressed,
        "C",
        "Name:A,B\n\nRedo from start\nName:C\n"},
-      {"a quoted comma is kept", {"\"A,B\""}, true, "A,B", "Name:\"A,B\"\n"},
-      {"the question mark follows the prompt", {"X"}, false, "X", "Name:? X\n"},
-      {"an empty line is an empty item", {""}, true, "", "Name:\n"},
+      {"a quoted comma is kept", {"\"A,B\""}, QuestionMark::Suppressed, "A,B", "Name:\"A,B\"\n"},
+      {"the question mark follows the prompt", {"X"}, QuestionMark::Shown, "X", "Name:? X\n"},
+      {"an empty line is an empty item", {""}, QuestionMark::Suppressed, "", "Name:\n"},
       {"end of input after a bad line",
        {"A,B"},
-       true,
+       QuestionMark::Suppressed,
        std::nullopt,
        "Name:A,B\n\nRedo from start\nName:\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rig = withLines(c.lines);
-    EXPECT_EQ(rig.console->inputItem("Name:", c.suppressQuestionMark), c.item);
+    EXPECT_EQ(rig.console->inputItem("Name:", c.questionMark), c.item);
     EXPECT_EQ(textFrame(rig.console->screen()), c.frame);
   }
 }
 
 TEST(ConsoleInputItemTest, TypedItemIsParsedLikeAPipedOne) {
   auto rig = withKeys(typed("  x,y\r \"x,y\" \r"));
-  EXPECT_EQ(rig.console->inputItem("?", true), "x,y");
+  EXPECT_EQ(rig.console->inputItem("?", QuestionMark::Suppressed), "x,y");
   EXPECT_EQ(textFrame(rig.console->screen()), "?  x,y\n\nRedo from start\n? \"x,y\"\n");
 }
 
@@ -335,7 +339,7 @@ TEST(ConsoleInputLineTest, PromptIsWrittenWithoutAnythingAdded) {
 TEST(ConsoleInputLineTest, EndOfPipedInputGivesNothing) {
   auto lines = withLines({});
   EXPECT_EQ(lines.console->inputLine("> "), std::nullopt);
-  EXPECT_EQ(lines.console->inputItem("> ", true), std::nullopt);
+  EXPECT_EQ(lines.console->inputItem("> ", QuestionMark::Suppressed), std::nullopt);
 }
 
 TEST(ConsoleInputLineTest, KeysThatEndAreAHangupThatEndsTheRunAt129) {
@@ -345,7 +349,7 @@ TEST(ConsoleInputLineTest, KeysThatEndAreAHangupThatEndsTheRunAt129) {
   };
   const Case cases[] = {
       {"line input", [](Console& c) { c.inputLine("> "); }},
-      {"item input", [](Console& c) { c.inputItem("> ", true); }},
+      {"item input", [](Console& c) { c.inputItem("> ", QuestionMark::Suppressed); }},
   };
   for (const Case& c : cases) {
     for (const bool interactive : {false, true}) {

@@ -83,7 +83,7 @@ int runProbe(const std::string& mode) {
       c.printLine("You typed: [" + line.value_or("<end>") + "]");
     } else if (mode == "item") {
       for (;;) {
-        const auto item = c.inputItem("Name", false);
+        const auto item = c.inputItem("Name", console::QuestionMark::Shown);
         if (!item || item->empty()) break;
         c.printLine("Item: [" + *item + "]");
       }
