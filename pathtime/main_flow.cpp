@@ -75,11 +75,16 @@ void DrawDungeon(const Dungeon& dungeon, console::Console& console) {
   }
 }
 
-RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOptions& options) {
-  RunRecord record;
-  record.repetitions = options.repetitions;
-  const bool timeEach = options.statsLine || options.json;
+namespace {
 
+// --stats and --json time each search alone.
+bool TimesEachSearch(const RunOptions& options) { return options.statsLine || options.json; }
+
+// Seeds the generator, builds the dungeon and draws it; returns the
+// generator's state after the dungeon, where every repetition's searches
+// start.
+console::Random BuildAndDrawDungeon(console::Console& console, Dungeon& dungeon,
+                                    const RunOptions& options, RunRecord& record) {
   console.clearScreen();
   record.seed = options.seed ? *options.seed : console.readClock();
   console.seedRandom(static_cast<double>(record.seed));
@@ -87,14 +92,19 @@ RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOpti
   GenerateDungeon(dungeon, console.random());
   console.setColor(8);  // dark grey; the background stays as it is
   DrawDungeon(dungeon, console);
-  const console::Random afterDungeon = console.random();
-  if (timeEach) {
+  if (TimesEachSearch(options)) {
     record.dungeonRows = DungeonRows(console.screen());
     record.searches.reserve(static_cast<std::size_t>(kSearches) *
                             static_cast<std::size_t>(options.repetitions));
   }
+  return console.random();
+}
 
-  // Only the searches, with their screen writes, are timed.
+// The 30 searches of every repetition; returns the seconds they took by the
+// clock. Only the searches, with their screen writes, are timed.
+double TimeSearches(console::Console& console, const Dungeon& dungeon, const RunOptions& options,
+                    const console::Random& afterDungeon, RunRecord& record) {
+  const bool timeEach = TimesEachSearch(options);
   double elapsed = 0.0;
   for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
     if (repetition > 1) {
@@ -119,14 +129,23 @@ RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOpti
     // of two readings need not be a single-precision number.
     elapsed += static_cast<double>(t) - static_cast<double>(t0);
   }
+  return elapsed;
+}
+
+// The time line at the cursor: the average of one search.
+void PrintAverageTime(console::Console& console, double elapsed, int repetitions,
+                      RunRecord& record) {
   const auto average = static_cast<float>(
-      elapsed / (static_cast<double>(kSearches) * static_cast<double>(options.repetitions)));
+      elapsed / (static_cast<double>(kSearches) * static_cast<double>(repetitions)));
   console.setTemplate("Time to do one path-search:#.###");
   console.printFormatted(average);
   console.endOutput(true);
   record.timeLine = RowText(console.screen(), 22, 2);
+}
 
-  if (timeEach) {
+// The statistics of the searches timed alone, and --stats' line of them.
+void SummarizeSearchTimes(console::Console& console, const RunOptions& options, RunRecord& record) {
+  if (TimesEachSearch(options)) {
     std::vector<std::int64_t> times;
     times.reserve(record.searches.size());
     for (const TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
@@ -138,6 +157,17 @@ RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOpti
     // The line may end in column 80, where the cursor has wrapped already.
     console.moveCursor(24, 1);
   }
+}
+
+}  // namespace
+
+RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOptions& options) {
+  RunRecord record;
+  record.repetitions = options.repetitions;
+  const console::Random afterDungeon = BuildAndDrawDungeon(console, dungeon, options, record);
+  const double elapsed = TimeSearches(console, dungeon, options, afterDungeon, record);
+  PrintAverageTime(console, elapsed, options.repetitions, record);
+  SummarizeSearchTimes(console, options, record);
   if (options.json) CountWrites(dungeon, record);
   return record;
 }
