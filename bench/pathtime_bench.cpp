@@ -55,7 +55,8 @@ struct Fixture {
     console::Random random(123456);
     pathtime::GenerateDungeon(*dungeon, random);
     starts[0] = pathtime::PickStartCell(*dungeon, random);
-    starts[1] = {2 * dungeon->RX + 2 + dungeon->W, 2 * dungeon->RY + 2 + dungeon->H};
+    starts[1] = {2 * dungeon->roomLeft + 2 + dungeon->roomWidth,
+                 2 * dungeon->roomTop + 2 + dungeon->roomHeight};
   }
   std::unique_ptr<Dungeon> dungeon = std::make_unique<Dungeon>();
   std::pair<int, int> starts[2];

@@ -109,7 +109,7 @@ void GrowFrom(Dungeon& dungeon, console::Random& random) {
 }
 
 void GrowWalls(Dungeon& dungeon, console::Random& random) {
-  dungeon.freeNodes = FreeNodeCountFor(dungeon.W, dungeon.H);
+  dungeon.freeNodes = FreeNodeCountFor(dungeon.roomWidth, dungeon.roomHeight);
   const std::int16_t threshold = GrowthThreshold(dungeon.freeNodes);
 
   // Phase 1: random starts. Border column 24 and row 9 are joined, so they
@@ -144,19 +144,20 @@ void GrowWalls(Dungeon& dungeon, console::Random& random) {
 
 namespace {
 
-// W by H node steps; 3 x 2 is too small, and both are drawn again.
+// Width by height in node steps; 3 x 2 is too small, and both are drawn
+// again.
 void ChooseRoomSize(Dungeon& dungeon, console::Random& random) {
-  dungeon.W = 0;
-  while (dungeon.W * dungeon.H < 8) {
-    dungeon.W = static_cast<std::int16_t>(RandomUpTo(random, 4) + 2);
-    dungeon.H = static_cast<std::int16_t>(RandomUpTo(random, 2) + 1);
+  dungeon.roomWidth = 0;
+  while (dungeon.roomWidth * dungeon.roomHeight < 8) {
+    dungeon.roomWidth = static_cast<std::int16_t>(RandomUpTo(random, 4) + 2);
+    dungeon.roomHeight = static_cast<std::int16_t>(RandomUpTo(random, 2) + 1);
   }
 }
 
 // The room's top-left node, column first.
 void PlaceRoom(Dungeon& dungeon, console::Random& random) {
-  dungeon.RX = RoomColumnFor(dungeon.W, RandomUpTo(random, 6));
-  dungeon.RY = RoomRowFor(dungeon.H, RandomUpTo(random, 3));
+  dungeon.roomLeft = RoomColumnFor(dungeon.roomWidth, RandomUpTo(random, 6));
+  dungeon.roomTop = RoomRowFor(dungeon.roomHeight, RandomUpTo(random, 3));
 }
 
 // Every post free again.
@@ -202,35 +203,36 @@ void RaisePosts(Dungeon& dungeon) {
 // The room's nodes joined, then a solid wall frame with floor
 // inside, which covers the posts within.
 void BuildRoom(Dungeon& dungeon) {
-  const int rx = dungeon.RX;
-  const int ry = dungeon.RY;
-  const int w = dungeon.W;
-  const int h = dungeon.H;
-  for (int i = rx; i <= rx + w; ++i) {
-    for (int j = ry; j <= ry + h; ++j) dungeon.nodes[i][j] = 1;
+  const int left = dungeon.roomLeft;
+  const int top = dungeon.roomTop;
+  const int right = left + dungeon.roomWidth;
+  const int bottom = top + dungeon.roomHeight;
+  for (int i = left; i <= right; ++i) {
+    for (int j = top; j <= bottom; ++j) dungeon.nodes[i][j] = 1;
   }
-  Fill(dungeon, GridOf(rx), GridOf(rx + w), GridOf(ry), GridOf(ry + h), WALL);
-  Fill(dungeon, GridOf(rx) + 1, GridOf(rx + w) - 1, GridOf(ry) + 1, GridOf(ry + h) - 1, FLOOR);
+  Fill(dungeon, GridOf(left), GridOf(right), GridOf(top), GridOf(bottom), WALL);
+  Fill(dungeon, GridOf(left) + 1, GridOf(right) - 1, GridOf(top) + 1, GridOf(bottom) - 1, FLOOR);
 }
 
 // The door: one segment between two posts of a side drawn at random.
 void OpenDoor(Dungeon& dungeon, console::Random& random) {
-  const int rx = dungeon.RX;
-  const int ry = dungeon.RY;
-  const int w = dungeon.W;
-  const int h = dungeon.H;
+  const int left = dungeon.roomLeft;
+  const int top = dungeon.roomTop;
+  const int right = left + dungeon.roomWidth;
+  const int bottom = top + dungeon.roomHeight;
   switch (RandomUpTo(random, 4)) {
     case 1:  // left
-      dungeon.grid[GridOf(rx)][GridOf(ry + RandomUpTo(random, dungeon.H)) - 1] = FLOOR;
+      dungeon.grid[GridOf(left)][GridOf(top + RandomUpTo(random, dungeon.roomHeight)) - 1] = FLOOR;
       break;
     case 2:  // right
-      dungeon.grid[GridOf(rx + w)][GridOf(ry + RandomUpTo(random, dungeon.H)) - 1] = FLOOR;
+      dungeon.grid[GridOf(right)][GridOf(top + RandomUpTo(random, dungeon.roomHeight)) - 1] = FLOOR;
       break;
     case 3:  // top
-      dungeon.grid[GridOf(rx + RandomUpTo(random, dungeon.W)) - 1][GridOf(ry)] = FLOOR;
+      dungeon.grid[GridOf(left + RandomUpTo(random, dungeon.roomWidth)) - 1][GridOf(top)] = FLOOR;
       break;
     default:  // bottom
-      dungeon.grid[GridOf(rx + RandomUpTo(random, dungeon.W)) - 1][GridOf(ry + h)] = FLOOR;
+      dungeon.grid[GridOf(left + RandomUpTo(random, dungeon.roomWidth)) - 1][GridOf(bottom)] =
+          FLOOR;
       break;
   }
 }

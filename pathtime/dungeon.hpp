@@ -47,12 +47,13 @@ struct Dungeon {
   // 0 = free post, 1 = joined to the wall structure or covered by the room.
   // Node (i, j) sits on grid cell (2i + 2, 2j + 2).
   std::int16_t nodes[kNodeColumns][kNodeRows] = {};
-  // Room size in node steps and its top-left node; it covers nodes
-  // RX..RX + W by RY..RY + H.
-  std::int16_t W = 0;
-  std::int16_t H = 0;
-  std::int16_t RX = 0;
-  std::int16_t RY = 0;
+  // The room: its width and height in node steps, and its left node column
+  // and top node row; it covers nodes roomLeft..roomLeft + roomWidth by
+  // roomTop..roomTop + roomHeight.
+  std::int16_t roomWidth = 0;
+  std::int16_t roomHeight = 0;
+  std::int16_t roomLeft = 0;
+  std::int16_t roomTop = 0;
   // Interior nodes outside the room still free while walls grow.
   std::int16_t freeNodes = 0;
   // Hands a start node from GrowWalls to GrowFrom.
@@ -68,14 +69,16 @@ std::int16_t RandomUpTo(console::Random& random, std::int16_t n);
 // Writes WALL into grid cell (column, row).
 void SetWall(Dungeon& dungeon, int column, int row);
 
-// The room's left node column for width W and a RandomUpTo(6) draw: the
-// nearest integer (ties to even) to draw - W / 2 + 9 in single precision.
+// The room's left node column for `width` and a RandomUpTo(6) draw: the
+// nearest integer (ties to even) to draw - width / 2 + 9 in single
+// precision.
 std::int16_t RoomColumnFor(std::int16_t width, std::int16_t draw);
-// The room's top node row for height H and a RandomUpTo(3) draw: the
-// nearest integer (ties to even) to draw - H / 2 + 3 in single precision.
+// The room's top node row for `height` and a RandomUpTo(3) draw: the
+// nearest integer (ties to even) to draw - height / 2 + 3 in single
+// precision.
 std::int16_t RoomRowFor(std::int16_t height, std::int16_t draw);
 
-// Interior nodes not covered by a room of W x H node steps.
+// Interior nodes not covered by a room of width x height node steps.
 std::int16_t FreeNodeCountFor(std::int16_t width, std::int16_t height);
 // Phase 1 of the growth runs while this is below the free-node count.
 std::int16_t GrowthThreshold(std::int16_t freeNodeCount);

@@ -100,7 +100,7 @@ TEST(RoomPlacementTest, HalvesRoundToTheEvenNodeColumn) {
       {4, 6, 13}, {5, 1, 8},  {5, 2, 8},  {5, 3, 10}, {5, 6, 12}, {6, 1, 7},  {6, 6, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("W = " + std::to_string(c.width) + ", draw " + std::to_string(c.draw));
+    SCOPED_TRACE("width " + std::to_string(c.width) + ", draw " + std::to_string(c.draw));
     EXPECT_EQ(RoomColumnFor(c.width, c.draw), c.expected);
   }
 }
@@ -115,7 +115,7 @@ TEST(RoomPlacementTest, HalvesRoundToTheEvenNodeRow) {
       {3, 1, 2}, {3, 2, 4}, {3, 3, 4}, {2, 1, 3}, {2, 2, 4}, {2, 3, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("H = " + std::to_string(c.height) + ", draw " + std::to_string(c.draw));
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", draw " + std::to_string(c.draw));
     EXPECT_EQ(RoomRowFor(c.height, c.draw), c.expected);
   }
 }
@@ -227,7 +227,7 @@ int UnreachedFloorCells(const Dungeon& d) {
 
 // Every invariant of one generated dungeon; failures name the cell.
 void ExpectWellFormed(const Dungeon& d) {
-  const int rx = d.RX, ry = d.RY, w = d.W, h = d.H;
+  const int rx = d.roomLeft, ry = d.roomTop, w = d.roomWidth, h = d.roomHeight;
   // Room frame cells, as grid columns and rows.
   const int left = 2 * rx + 2, right = 2 * (rx + w) + 2;
   const int top = 2 * ry + 2, bottom = 2 * (ry + h) + 2;
@@ -309,7 +309,7 @@ TEST(GenerateDungeonTest, EveryDungeonIsWellFormedAcrossManyGeneratorStates) {
     GenerateDungeon(*dungeon, random);
     ExpectWellFormed(*dungeon);
     if (testing::Test::HasFatalFailure() || testing::Test::HasNonfatalFailure()) return;
-    sizes.emplace(dungeon->W, dungeon->H);
+    sizes.emplace(dungeon->roomWidth, dungeon->roomHeight);
   }
   const std::set<std::pair<int, int>> allSizes = {{3, 3}, {4, 2}, {4, 3}, {5, 2},
                                                   {5, 3}, {6, 2}, {6, 3}};
@@ -317,7 +317,7 @@ TEST(GenerateDungeonTest, EveryDungeonIsWellFormedAcrossManyGeneratorStates) {
 }
 
 TEST(GenerateDungeonTest, RoomTooSmallIsDrawnAgain) {
-  // Find states whose first two draws give W = 3, H = 2 and check the room
+  // Find states whose first two draws give a 3 x 2 room and check the room
   // that comes out is another size, drawn from the next two numbers.
   int found = 0;
   for (std::uint32_t k = 0; k < 5000 && found < 20; ++k) {
@@ -334,8 +334,8 @@ TEST(GenerateDungeonTest, RoomTooSmallIsDrawnAgain) {
     auto dungeon = std::make_unique<Dungeon>();
     Random random(state);
     GenerateDungeon(*dungeon, random);
-    EXPECT_EQ(dungeon->W, w);
-    EXPECT_EQ(dungeon->H, h);
+    EXPECT_EQ(dungeon->roomWidth, w);
+    EXPECT_EQ(dungeon->roomHeight, h);
   }
   EXPECT_GT(found, 0);
 }
@@ -354,8 +354,8 @@ TEST(GenerateDungeonTest, RoomPositionComesFromTheDrawsAfterTheSize) {
       w = static_cast<std::int16_t>(RandomUpTo(replay, 4) + 2);
       h = static_cast<std::int16_t>(RandomUpTo(replay, 2) + 1);
     }
-    EXPECT_EQ(dungeon->RX, RoomColumnFor(w, RandomUpTo(replay, 6)));
-    EXPECT_EQ(dungeon->RY, RoomRowFor(h, RandomUpTo(replay, 3)));
+    EXPECT_EQ(dungeon->roomLeft, RoomColumnFor(w, RandomUpTo(replay, 6)));
+    EXPECT_EQ(dungeon->roomTop, RoomRowFor(h, RandomUpTo(replay, 3)));
   }
 }
 
@@ -411,8 +411,9 @@ TEST(GenerateDungeonTest, FixedGeneratorStateGivesThePinnedDungeon) {
   auto dungeon = std::make_unique<Dungeon>();
   Random random(123456);
   GenerateDungeon(*dungeon, random);
-  EXPECT_EQ(std::make_tuple(dungeon->W, dungeon->H, dungeon->RX, dungeon->RY),
-            std::make_tuple(4, 3, 8, 2));
+  EXPECT_EQ(
+      std::make_tuple(dungeon->roomWidth, dungeon->roomHeight, dungeon->roomLeft, dungeon->roomTop),
+      std::make_tuple(4, 3, 8, 2));
   EXPECT_EQ(random.state(), 12855819u);
   for (int y = 1; y <= 21; ++y) {
     std::string shown;
@@ -434,18 +435,18 @@ class PlainGeneration {
 
   std::int16_t grid[kGridColumns][kGridRows] = {};
   std::int16_t nodes[kNodeColumns][kNodeRows] = {};
-  int W = 0, H = 0, RX = 0, RY = 0;
+  int roomWidth = 0, roomHeight = 0, roomLeft = 0, roomTop = 0;
   std::uint32_t state() const { return state_; }
 
   void Generate() {
-    W = 0;
-    H = 0;
-    while (W * H < 8) {
-      W = UpTo(4) + 2;
-      H = UpTo(2) + 1;
+    roomWidth = 0;
+    roomHeight = 0;
+    while (roomWidth * roomHeight < 8) {
+      roomWidth = UpTo(4) + 2;
+      roomHeight = UpTo(2) + 1;
     }
-    RX = HalfEven(2 * (UpTo(6) + 9) - W);
-    RY = HalfEven(2 * (UpTo(3) + 3) - H);
+    roomLeft = HalfEven(2 * (UpTo(6) + 9) - roomWidth);
+    roomTop = HalfEven(2 * (UpTo(3) + 3) - roomHeight);
     for (auto& column : nodes) {
       for (auto& node : column) node = 0;
     }
@@ -459,22 +460,24 @@ class PlainGeneration {
     for (int x = 4; x <= 48; x += 2) {
       for (int y = 4; y <= 18; y += 2) grid[x][y] = WALL;
     }
-    for (int i = RX; i <= RX + W; ++i) {
-      for (int j = RY; j <= RY + H; ++j) nodes[i][j] = 1;
+    for (int i = roomLeft; i <= roomLeft + roomWidth; ++i) {
+      for (int j = roomTop; j <= roomTop + roomHeight; ++j) nodes[i][j] = 1;
     }
-    for (int x = 2 * RX + 2; x <= 2 * (RX + W) + 2; ++x) {
-      for (int y = 2 * RY + 2; y <= 2 * (RY + H) + 2; ++y) {
-        const bool inside =
-            x > 2 * RX + 2 && x < 2 * (RX + W) + 2 && y > 2 * RY + 2 && y < 2 * (RY + H) + 2;
+    for (int x = 2 * roomLeft + 2; x <= 2 * (roomLeft + roomWidth) + 2; ++x) {
+      for (int y = 2 * roomTop + 2; y <= 2 * (roomTop + roomHeight) + 2; ++y) {
+        const bool inside = x > 2 * roomLeft + 2 && x < 2 * (roomLeft + roomWidth) + 2 &&
+                            y > 2 * roomTop + 2 && y < 2 * (roomTop + roomHeight) + 2;
         grid[x][y] = inside ? FLOOR : WALL;
       }
     }
     Grow();
     const int side = UpTo(4);
-    if (side == 1) grid[2 * RX + 2][2 * (RY + UpTo(H)) + 1] = FLOOR;
-    if (side == 2) grid[2 * (RX + W) + 2][2 * (RY + UpTo(H)) + 1] = FLOOR;
-    if (side == 3) grid[2 * (RX + UpTo(W)) + 1][2 * RY + 2] = FLOOR;
-    if (side == 4) grid[2 * (RX + UpTo(W)) + 1][2 * (RY + H) + 2] = FLOOR;
+    if (side == 1) grid[2 * roomLeft + 2][2 * (roomTop + UpTo(roomHeight)) + 1] = FLOOR;
+    if (side == 2)
+      grid[2 * (roomLeft + roomWidth) + 2][2 * (roomTop + UpTo(roomHeight)) + 1] = FLOOR;
+    if (side == 3) grid[2 * (roomLeft + UpTo(roomWidth)) + 1][2 * roomTop + 2] = FLOOR;
+    if (side == 4)
+      grid[2 * (roomLeft + UpTo(roomWidth)) + 1][2 * (roomTop + roomHeight) + 2] = FLOOR;
   }
 
  private:
@@ -532,7 +535,7 @@ class PlainGeneration {
   }
 
   void Grow() {
-    free_ = 184 - (W + 1) * (H + 1);
+    free_ = 184 - (roomWidth + 1) * (roomHeight + 1);
     const int threshold = (free_ * 3 + 5) / 10;  // no room size gives a tie
     while (threshold < free_) {
       int i = 0, j = 0;
@@ -571,8 +574,10 @@ TEST(GenerateDungeonTest, MatchesThePlainStepsDrawForDraw) {
     plain->Generate();
 
     ASSERT_EQ(random.state(), plain->state()) << "a different number of draws";
-    ASSERT_EQ(std::make_tuple(dungeon->W, dungeon->H, dungeon->RX, dungeon->RY),
-              std::make_tuple(plain->W, plain->H, plain->RX, plain->RY));
+    ASSERT_EQ(
+        std::make_tuple(dungeon->roomWidth, dungeon->roomHeight, dungeon->roomLeft,
+                        dungeon->roomTop),
+        std::make_tuple(plain->roomWidth, plain->roomHeight, plain->roomLeft, plain->roomTop));
     for (int x = 0; x < kGridColumns; ++x) {
       for (int y = 0; y < kGridRows; ++y) {
         ASSERT_EQ(dungeon->grid[x][y], plain->grid[x][y]) << "cell " << x << ", " << y;

@@ -139,8 +139,8 @@ TEST(PathSearchTest, StartsOnTheDoorAndInsideTheRoomLabelLeastMoves) {
     auto d = std::make_unique<Dungeon>();
     console::Random random(StateFor(k + 300));
     GenerateDungeon(*d, random);
-    const int left = 2 * d->RX + 2, right = 2 * (d->RX + d->W) + 2;
-    const int top = 2 * d->RY + 2, bottom = 2 * (d->RY + d->H) + 2;
+    const int left = 2 * d->roomLeft + 2, right = 2 * (d->roomLeft + d->roomWidth) + 2;
+    const int top = 2 * d->roomTop + 2, bottom = 2 * (d->roomTop + d->roomHeight) + 2;
     std::vector<std::pair<int, int>> starts;
     for (int x = left; x <= right; ++x) {
       for (int y = top; y <= bottom; ++y) {
