@@ -122,6 +122,7 @@ TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
   writeBytes(path("bad.json"), {'{', '"', 'D', 'e', 'x', '"', ':', ' ', '"', '1', '"', '}'});
   writeBytes(path("good.json"), {'{', '}'});
   ::mkdir(path("dir.json").c_str(), 0755);
+  ASSERT_EQ(::mkfifo(path("PIPE.vok").c_str(), 0644), 0);
   // Times long past, so that even a write within the same second shows.
   for (const std::string& name : sheetfix::test_support::entries(folder_.path())) {
     const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -147,6 +148,8 @@ TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
       {"", "--apply good.json NOPE", 1, "sheetfix: NOPE.vok: Doesn't exist\n"},
       {"", "--apply good.json EMPTY", 1, "sheetfix: EMPTY.vok: Doesn't exist\n"},
       {"", "--apply good.json OLD", 1, "sheetfix: OLD.vok: Incorrect version\n"},
+      // At once, with no writer to wait for, as --print and the editor.
+      {"", "--apply good.json PIPE", 2, "sheetfix: PIPE.vok: Illegal seek\n"},
       {"", "--apply missing.json HERO", 2, "sheetfix: missing.json: No such file or directory\n"},
       {"", "--apply dir.json HERO", 2, "sheetfix: dir.json: Is a directory\n"},
       {"", "--apply good.json", 2,
