@@ -3,28 +3,18 @@
 #include <string>
 #include <utility>
 
-#include "console/screen/capabilities.hpp"
 #include "console/core/errors.hpp"
 
 namespace console {
-namespace {
 
-Capabilities textOnly() {
-  Capabilities text;
-  text.cursorAddressing = false;
-  return text;
-}
-
-}  // namespace
-
-TextOutput::TextOutput(Writer write, bool utf8)
-    : write_(std::move(write)), renderer_(textOnly(), utf8) {}
+TextOutput::TextOutput(Writer write, bool utf8) : write_(std::move(write)), utf8_(utf8) {}
 
 void TextOutput::show(const Screen& screen, Moment moment) {
   if (moment != Moment::LineWait && moment != Moment::End) return;
   if (failed_) return;
-  std::string frame;
-  renderer_.render(screen, TerminalSize{}, frame);
+  // A form feed line between frames, so that a pager or a script can tell
+  // them apart.
+  const std::string frame = (frames_++ > 0 ? "\f\n" : "") + textFrame(screen, utf8_);
   const WriteFailure failure = write_(frame);
   if (failure.number != 0) {
     failed_ = true;

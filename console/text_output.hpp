@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/io.hpp"
-#include "console/screen/renderer.hpp"
+#include "console/screen/screen.hpp"
 
 namespace console {
 
@@ -34,7 +34,8 @@ class TextOutput : public Output {
 
  private:
   Writer write_;
-  Renderer renderer_;
+  bool utf8_;
+  int frames_ = 0;
   bool failed_ = false;
 };
 

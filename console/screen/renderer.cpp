@@ -80,7 +80,7 @@ namespace {
 constexpr std::array<int, 8> kColourOrder = {0, 4, 2, 6, 1, 5, 3, 7};  // text mode to SGR
 constexpr int kMaxRewrite = 16;  // cells rewritten instead of a move, at most
 
-bool isBlank(std::uint8_t code) { return code == 0 || code == kBlank || code == 255; }
+bool isBlank(std::uint8_t code) { return CellLook::isBlankCode(code); }
 bool blinks(int attribute) { return (attribute & 0x80) != 0; }
 bool bright(int attribute) { return (attribute & 8) != 0; }
 int background(int attribute) { return attribute & 0x70; }
@@ -177,6 +177,16 @@ std::string sgrSequence(const Capabilities& capabilities, int from, int to) {
   return params == "0" ? "\x1b[m" : "\x1b[" + params + "m";
 }
 
+// The attribute as the terminal shows it: blink only where it blinks, no
+// colours where it has none, no bright foreground where 8 colours lack bold.
+std::uint8_t visibleOn(const Capabilities& capabilities, std::uint8_t attribute) {
+  int shown = attribute & 0x7f;
+  if (capabilities.blink) shown |= attribute & 0x80;
+  if (capabilities.colours == 0) shown &= 0x80;
+  if (capabilities.colours == 8 && !capabilities.bold) shown &= ~8;
+  return static_cast<std::uint8_t>(shown);
+}
+
 // The length of a sequence, or the most there is for one the terminal lacks.
 std::size_t cost(const std::string& sequence) {
   return sequence.empty() ? SIZE_MAX / 4 : sequence.size();
@@ -208,15 +218,11 @@ std::string sgrFor(std::uint8_t attribute) { return fullSgr(Capabilities{}, attr
 Renderer::Renderer(bool utf8) : Renderer(Capabilities{}, utf8) {}
 
 Renderer::Renderer(const Capabilities& capabilities, bool utf8)
-    : capabilities_(capabilities), utf8_(utf8) {
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    visible_[static_cast<std::size_t>(attribute)] = visible(static_cast<std::uint8_t>(attribute));
-  }
-}
+    : capabilities_(capabilities), utf8_(utf8), diff_(lookOn(capabilities)) {}
 
 std::string Renderer::start() {
   invalidate();
-  return capabilities_.cursorAddressing ? capabilities_.wrapOff : "";
+  return capabilities_.wrapOff;
 }
 
 void Renderer::invalidate() {
@@ -227,22 +233,19 @@ void Renderer::invalidate() {
 }
 
 std::string Renderer::finish() const {
-  if (!capabilities_.cursorAddressing) return "";
   return resetSequence() + capabilities_.wrapOn + capabilities_.cursorNormal;
 }
 
 std::uint8_t Renderer::visible(std::uint8_t attribute) const {
-  int shown = attribute & 0x7f;
-  if (capabilities_.blink) shown |= attribute & 0x80;
-  if (capabilities_.colours == 0) shown &= 0x80;
-  if (capabilities_.colours == 8 && !capabilities_.bold) shown &= ~8;
-  return static_cast<std::uint8_t>(shown);
+  return visibleOn(capabilities_, attribute);
 }
 
-Cell Renderer::look(Cell cell) const {
-  const std::uint8_t attribute = visible_[cell.attribute];
-  if (isBlank(cell.code)) return Cell{kBlank, static_cast<std::uint8_t>(background(attribute))};
-  return Cell{cell.code, attribute};
+CellLook Renderer::lookOn(const Capabilities& capabilities) {
+  std::array<std::uint8_t, 256> attributes{};
+  for (std::size_t attribute = 0; attribute < attributes.size(); ++attribute) {
+    attributes[attribute] = visibleOn(capabilities, static_cast<std::uint8_t>(attribute));
+  }
+  return CellLook(attributes, true);
 }
 
 void Renderer::appendGlyph(std::string& out, std::uint8_t code) const {
@@ -256,82 +259,13 @@ void Renderer::appendGlyph(std::string& out, std::uint8_t code) const {
 }
 
 void Renderer::render(const Screen& screen, TerminalSize size, std::string& out) {
-  if (!capabilities_.cursorAddressing) {
-    if (textFrames_++ > 0) out += "\f\n";
-    out += textFrame(screen, utf8_);
-    return;
-  }
-  size_ = size;
-  rows_ = std::clamp(size.rows, 0, kRows);
-  columns_ = std::clamp(size.columns, 0, kColumns);
-  cursorRow_ = std::min(screen.cursorRow(), rows_);
-  cursorColumn_ = std::min(screen.cursorColumn(), columns_);
+  takeArea(screen, size);
   const bool repaint = !valid_ || size.rows != lastSize_.rows || size.columns != lastSize_.columns;
-  // Only the cells the screen says changed since this renderer's last frame
-  // are looked at; the rest still look as they did. A screen whose changes
-  // someone else took (another token) is compared whole.
-  const bool followChanges = !repaint && screen.changeToken() == screenToken_;
-  int changed = 0;
-  for (int row = 1; row <= rows_; ++row) {
-    int first = 1;
-    int last = columns_;
-    if (followChanges) {
-      const ChangedColumns& columns = screen.changedColumns(row);
-      first = columns.first;
-      last = std::min(columns.last, columns_);
-    }
-    Span& need = needed_[static_cast<std::size_t>(row - 1)];
-    need = Span{};
-    for (int column = first; column <= last; ++column) {
-      wanted_[index(row, column)] = look(screen.at(row, column));
-      if (needed(row, column)) {
-        ++changed;
-        if (need.first > column) need.first = column;
-        need.last = column;
-      }
-    }
-  }
-  screen.takeChanges();
-  screenToken_ = screen.changeToken();
-  const bool erasable =
-      capabilities_.eraseDisplay && (capabilities_.backColourErase || capabilities_.colours == 0);
+  const int changed = takeChanges(screen, repaint);
   if (repaint) {
-    // Every cell may differ from what the terminal shows.
-    needed_.fill(Span{1, columns_});
-  }
-  const std::size_t start = out.size();
-  if (repaint && erasable) {
-    eraseDisplay(out);
-    paint(out);
-  } else if (repaint) {
-    // Erasures leave default colours here: clear what lies outside the
-    // screen, then write every cell.
-    if (capabilities_.eraseDisplay) {
-      out += resetSequence();
-      out += capabilities_.own.clear.empty() ? "\x1b[H\x1b[2J" : capabilities_.own.clear;
-      state_.row = 1;
-      state_.column = 1;
-    }
-    state_.attribute = -1;
-    state_.shown.fill(Cell{0, 0});  // a look no cell has
-    paint(out);
-  } else if (erasable && changed * 4 >= rows_ * columns_) {
-    // A frame that changes much (a cleared screen) may cost less as an
-    // erased display and the cells that differ from it.
-    const State before = state_;
-    paint(out);
-    const State diffed = state_;
-    state_ = before;
-    needed_.fill(Span{1, columns_});
-    std::string erased;
-    eraseDisplay(erased);
-    paint(erased);
-    if (erased.size() < out.size() - start) {
-      out.resize(start);
-      out += erased;
-    } else {
-      state_ = diffed;
-    }
+    repaintAll(out);
+  } else if (erasesDisplayInColour() && changed * 4 >= rows_ * columns_) {
+    paintShorterWay(out);
   } else {
     paint(out);
   }
@@ -340,11 +274,80 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
   lastSize_ = size;
 }
 
+// The part of the screen the terminal shows, and where the frame leaves the
+// cursor.
+void Renderer::takeArea(const Screen& screen, TerminalSize size) {
+  size_ = size;
+  rows_ = std::clamp(size.rows, 0, kRows);
+  columns_ = std::clamp(size.columns, 0, kColumns);
+  cursorRow_ = std::min(screen.cursorRow(), rows_);
+  cursorColumn_ = std::min(screen.cursorColumn(), columns_);
+}
+
+// The rows' spans of cells that look different from the frame before, and
+// how many cells those are. The cells outside them still look as they did,
+// so they look as the terminal shows them.
+int Renderer::takeChanges(const Screen& screen, bool repaint) {
+  if (repaint) diff_.invalidate();
+  needed_.fill(Span{});
+  int changed = 0;
+  for (const CellRun& run : diff_.changedRuns(screen, rows_, columns_)) {
+    Span& need = needed_[static_cast<std::size_t>(run.row - 1)];
+    need.first = std::min(need.first, run.first);
+    need.last = run.last;
+    changed += run.length();
+  }
+  // Every cell may differ from what the terminal shows.
+  if (repaint) needed_.fill(Span{1, columns_});
+  return changed;
+}
+
+// Every cell written again: on an erased display where erasures take the
+// colours set; else what lies outside the screen is cleared in default
+// colours, and every cell written.
+void Renderer::repaintAll(std::string& out) {
+  if (erasesDisplayInColour()) {
+    eraseDisplay(out);
+    paint(out);
+    return;
+  }
+  if (capabilities_.eraseDisplay) {
+    out += resetSequence();
+    out += capabilities_.own.clear.empty() ? "\x1b[H\x1b[2J" : capabilities_.own.clear;
+    state_.row = 1;
+    state_.column = 1;
+  }
+  state_.attribute = -1;
+  state_.shown.fill(Cell{0, 0});  // a look no cell has
+  paint(out);
+}
+
+// A frame that changes much (a cleared screen) may cost less as an erased
+// display and the cells that differ from it: both are tried from the same
+// state, and the shorter kept.
+void Renderer::paintShorterWay(std::string& out) {
+  const std::size_t start = out.size();
+  const State before = state_;
+  paint(out);
+  const State diffed = state_;
+  state_ = before;
+  needed_.fill(Span{1, columns_});
+  std::string erased;
+  eraseDisplay(erased);
+  paint(erased);
+  if (erased.size() < out.size() - start) {
+    out.resize(start);
+    out += erased;
+  } else {
+    state_ = diffed;
+  }
+}
+
 void Renderer::eraseDisplay(std::string& out) {
   std::array<int, 8> blanks{};
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) {
-      const Cell& cell = wanted_[index(row, column)];
+      const Cell& cell = wanted(row, column);
       if (cell.code == kBlank) ++blanks[static_cast<std::size_t>(cell.attribute >> 4)];
     }
   }
@@ -374,13 +377,12 @@ void Renderer::paint(std::string& out) {
     while (column <= std::min(need.last, end)) {
       if (!needed(row, column)) {
         ++column;
-      } else if (wanted_[index(row, column)].code == kBlank) {
+      } else if (wanted(row, column).code == kBlank) {
         blankRun(out, row, column);
         ++column;
       } else {
         int last = column;
-        while (last < end && needed(row, last + 1) && wanted_[index(row, last + 1)].code != kBlank)
-          ++last;
+        while (last < end && needed(row, last + 1) && wanted(row, last + 1).code != kBlank) ++last;
         glyphRun(out, row, column, last);
         column = last + 1;
       }
@@ -392,7 +394,7 @@ void Renderer::paint(std::string& out) {
 void Renderer::glyphRun(std::string& out, int row, int first, int last) {
   moveTo(out, row, first);
   for (int column = first; column <= last; ++column) {
-    const Cell& cell = wanted_[index(row, column)];
+    const Cell& cell = wanted(row, column);
     setAttribute(out, cell.attribute);
     appendGlyph(out, cell.code);
     state_.shown[index(row, column)] = cell;
@@ -419,10 +421,9 @@ void Renderer::wrote(int column) {
 void Renderer::lastCell(std::string& out) {
   const int row = rows_;
   const int column = columns_;
-  const Cell cell = wanted_[index(row, column)];
-  const bool erases = capabilities_.backColourErase || capabilities_.colours == 0;
+  const Cell cell = wanted(row, column);
   state_.shown[index(row, column)] = cell;
-  if (cell.code == kBlank && erases && capabilities_.eraseLine) {
+  if (cell.code == kBlank && erasesInColour() && capabilities_.eraseLine) {
     moveTo(out, row, column);
     setBlankAttribute(out, cell.attribute, row, column);
     out += eraseLine();
@@ -442,7 +443,7 @@ void Renderer::lastCell(std::string& out) {
   state_.column = column;
   moveTo(out, row, column - 1);
   out += capabilities_.insertCharacter;
-  const Cell before = wanted_[index(row, column - 1)];
+  const Cell before = wanted(row, column - 1);
   put(before, column - 1);
   state_.shown[index(row, column - 1)] = before;
   state_.column = column;
@@ -454,87 +455,111 @@ void Renderer::lastCell(std::string& out) {
 // start left of `column` where the same blanks lie there already, so that a
 // CR, or no move at all, reaches it.
 void Renderer::blankRun(std::string& out, int row, int column) {
-  const Cell blank = wanted_[index(row, column)];
-  const std::uint8_t back = blank.attribute;
-  int end = column;
-  while (end < columns_ && wanted_[index(row, end + 1)] == blank) ++end;
+  const BlankStretch stretch = blankStretch(row, column);
+  const std::uint8_t back = wanted(row, column).attribute;
+  const std::size_t written = spacesCost(row, stretch);
+  const std::size_t ech = eraseCharactersCost(row, stretch);
+  const Erasure el = eraseLineCost(row, stretch);
+  if (el.cost <= ech && el.cost < written) {
+    moveTo(out, row, el.start);
+    setBlankAttribute(out, back, row, column);
+    out += eraseLine();
+    shownAsWanted(row, column, columns_);
+  } else if (ech < written) {
+    moveTo(out, row, column);
+    setBlankAttribute(out, back, row, column);
+    out += eraseCharacters(stretch.last - column + 1);
+    shownAsWanted(row, column, stretch.last);
+  } else {
+    spaces(out, row, stretch);
+  }
+}
+
+Renderer::BlankStretch Renderer::blankStretch(int row, int column) const {
+  const Cell blank = wanted(row, column);
+  BlankStretch stretch{column, column, column, 0};
+  while (stretch.end < columns_ && wanted(row, stretch.end + 1) == blank) ++stretch.end;
   // Spaces and ECH stop short of a last cell that scrolls when written
   // (lastCell's); EL covers it in place.
   const bool corner = wrapScrolls() && row == size_.rows && columns_ == size_.columns;
-  int last = column;
-  for (int c = column; c <= std::min(end, corner ? columns_ - 1 : columns_); ++c) {
-    if (needed(row, c)) last = c;
+  for (int c = column; c <= std::min(stretch.end, corner ? columns_ - 1 : columns_); ++c) {
+    if (needed(row, c)) stretch.last = c;
   }
-  int next = 0;  // the next cell of the row to change after the stretch
-  for (int c = last + 1; c <= columns_ && next == 0; ++c) {
-    if (needed(row, c)) next = c;
+  // The next cell of the row to change after the stretch, or where the
+  // frame leaves the cursor when that is on this row.
+  for (int c = stretch.last + 1; c <= columns_ && stretch.onward == 0; ++c) {
+    if (needed(row, c)) stretch.onward = c;
   }
-  const bool erases = capabilities_.backColourErase || capabilities_.colours == 0;
+  if (stretch.onward == 0 && cursorRow_ == row) stretch.onward = cursorColumn_;
+  return stretch;
+}
 
-  // Costs from the cursor, including the way on to the next cell to change,
-  // or to where the frame leaves the cursor when that is on this row.
-  const int onward = next != 0 ? next : cursorRow_ == row ? cursorColumn_ : 0;
-  auto approachFrom = [&](int from) -> std::size_t {
-    return onward == 0 ? 0 : moveCost(from, row, onward);
-  };
-  const std::size_t toColumn = moveCost(state_.column, row, column);
-  std::size_t spaces = toColumn;
-  for (int c = column; c <= last; ++c) {
+// Costs are from the cursor, including the way on to the stretch's next
+// stop.
+std::size_t Renderer::onwardCost(int row, const BlankStretch& stretch, int from) const {
+  return stretch.onward == 0 ? 0 : moveCost(from, row, stretch.onward);
+}
+
+// Spaces where cells need writing, the cells between them stepped over.
+std::size_t Renderer::spacesCost(int row, const BlankStretch& stretch) const {
+  std::size_t bytes = moveCost(state_.column, row, stretch.column);
+  for (int c = stretch.column; c <= stretch.last; ++c) {
     if (needed(row, c)) {
-      ++spaces;
+      ++bytes;
     } else {
       int gap = c;
       while (!needed(row, gap)) ++gap;
-      spaces += std::min(static_cast<std::size_t>(gap - c), cost(right(gap - c)));
+      bytes += std::min(static_cast<std::size_t>(gap - c), cost(right(gap - c)));
       c = gap - 1;
     }
   }
-  spaces += approachFrom(last >= size_.columns ? 0 : last + 1);
-  const int count = last - column + 1;
-  const std::size_t ech = capabilities_.eraseCharacters && erases
-                              ? toColumn + cost(eraseCharacters(count)) + approachFrom(column)
-                              : SIZE_MAX;
-  std::size_t el = SIZE_MAX;
-  int elStart = column;
-  if (capabilities_.eraseLine && erases && end == columns_) {
-    el = toColumn + eraseLine().size() + approachFrom(column);
-    int first = column;
-    while (first > 1 && wanted_[index(row, first - 1)] == blank &&
-           state_.shown[index(row, first - 1)] == blank)
-      --first;
-    const bool onRow = state_.row == row;
-    for (int start : {first, onRow ? state_.column : 0}) {
-      if (start < first || start >= column) continue;
-      const std::size_t there =
-          moveCost(state_.column, row, start) + eraseLine().size() + approachFrom(start);
-      if (there < el) {
-        el = there;
-        elStart = start;
-      }
-    }
-  }
+  return bytes + onwardCost(row, stretch, stretch.last >= size_.columns ? 0 : stretch.last + 1);
+}
 
-  if (el <= ech && el < spaces) {
-    moveTo(out, row, elStart);
-    setBlankAttribute(out, back, row, column);
-    out += eraseLine();
-    for (int c = column; c <= columns_; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
-  } else if (ech < spaces) {
-    moveTo(out, row, column);
-    setBlankAttribute(out, back, row, column);
-    out += eraseCharacters(count);
-    for (int c = column; c <= last; ++c) state_.shown[index(row, c)] = wanted_[index(row, c)];
-  } else {
-    moveTo(out, row, column);
-    setBlankAttribute(out, back, row, column);
-    for (int c = column; c <= last; ++c) {
-      if (!needed(row, c)) continue;
-      moveTo(out, row, c);
-      out += ' ';
-      state_.shown[index(row, c)] = wanted_[index(row, c)];
-      wrote(c);
-    }
+std::size_t Renderer::eraseCharactersCost(int row, const BlankStretch& stretch) const {
+  if (!capabilities_.eraseCharacters || !erasesInColour()) return SIZE_MAX;
+  return moveCost(state_.column, row, stretch.column) +
+         cost(eraseCharacters(stretch.last - stretch.column + 1)) +
+         onwardCost(row, stretch, stretch.column);
+}
+
+// From the stretch's start, from the first of the same blanks shown left
+// of it, or from where the cursor stands on the row.
+Renderer::Erasure Renderer::eraseLineCost(int row, const BlankStretch& stretch) const {
+  const int column = stretch.column;
+  Erasure best{SIZE_MAX, column};
+  if (!capabilities_.eraseLine || !erasesInColour() || stretch.end != columns_) return best;
+  best.cost =
+      moveCost(state_.column, row, column) + eraseLine().size() + onwardCost(row, stretch, column);
+  const Cell blank = wanted(row, column);
+  int first = column;
+  while (first > 1 && wanted(row, first - 1) == blank &&
+         state_.shown[index(row, first - 1)] == blank)
+    --first;
+  const bool onRow = state_.row == row;
+  for (int start : {first, onRow ? state_.column : 0}) {
+    if (start < first || start >= column) continue;
+    const std::size_t there =
+        moveCost(state_.column, row, start) + eraseLine().size() + onwardCost(row, stretch, start);
+    if (there < best.cost) best = Erasure{there, start};
   }
+  return best;
+}
+
+void Renderer::spaces(std::string& out, int row, const BlankStretch& stretch) {
+  moveTo(out, row, stretch.column);
+  setBlankAttribute(out, wanted(row, stretch.column).attribute, row, stretch.column);
+  for (int c = stretch.column; c <= stretch.last; ++c) {
+    if (!needed(row, c)) continue;
+    moveTo(out, row, c);
+    out += ' ';
+    state_.shown[index(row, c)] = wanted(row, c);
+    wrote(c);
+  }
+}
+
+void Renderer::shownAsWanted(int row, int first, int last) {
+  for (int c = first; c <= last; ++c) state_.shown[index(row, c)] = wanted(row, c);
 }
 
 void Renderer::setBlankAttribute(std::string& out, std::uint8_t back, int row, int column) {
@@ -550,7 +575,7 @@ std::uint8_t Renderer::blankAttribute(std::uint8_t back, int row, int column) co
   for (; row <= rows_; ++row, column = 1) {
     const Span& need = needed_[static_cast<std::size_t>(row - 1)];
     for (column = std::max(column, need.first); column <= need.last; ++column) {
-      const Cell& cell = wanted_[index(row, column)];
+      const Cell& cell = wanted(row, column);
       if (cell.code == kBlank || !needed(row, column)) continue;
       if (background(cell.attribute) != back) return static_cast<std::uint8_t>(plain);
       const std::size_t direct = sgrSequence(capabilities_, current, cell.attribute).size();
@@ -568,78 +593,92 @@ void Renderer::setAttribute(std::string& out, std::uint8_t attribute) {
   state_.attribute = attribute;
 }
 
+namespace {
+
+// `prefix` then `part` kept where shorter than `best`; an empty part is a
+// move the terminal lacks.
+void keepShorter(std::string& best, const std::string& prefix, const std::string& part) {
+  if (part.empty() || prefix.size() + part.size() >= best.size()) return;
+  best = prefix + part;
+}
+
+void keepShorter(std::string& best, const std::string& bytes) {
+  if (bytes.size() < best.size()) best = bytes;
+}
+
+}  // namespace
+
 // The shortest way from fromRow, fromColumn (0: unknown) to row, column: an
 // absolute move; or the target row reached by staying, LF, a relative or an
 // absolute row move, and then the column by a column move, CR, a relative
 // move, backspaces or the cells on the way written again.
 std::string Renderer::bestMove(int fromRow, int fromColumn, int row, int column) const {
   if (fromRow == row && fromColumn == column) return {};
-
-  // Cells from..to-1 of the row as they are shown, if they can be written
-  // again in the attribute set now.
-  auto rewrite = [&](int from, int to, std::string& bytes) {
-    if (state_.attribute < 0 || to - from > kMaxRewrite) return false;
-    for (int c = from; c < to; ++c) {
-      const Cell& shown = state_.shown[index(row, c)];
-      if (shown != wanted_[index(row, c)]) return false;
-      const bool fits = shown.code == kBlank ? background(state_.attribute) == shown.attribute
-                                             : state_.attribute == shown.attribute;
-      if (!fits) return false;
-      appendGlyph(bytes, shown.code);
-    }
-    return true;
-  };
   std::string best = cursorAddress(row, column);
-  // Empty parts are moves the terminal lacks.
-  auto consider = [&best](const std::string& prefix, const std::string& part) {
-    if (part.empty() || prefix.size() + part.size() >= best.size()) return;
-    best = prefix + part;
-  };
-  // On the target row after `prefix`, in column `from` (0: unknown), on to
-  // `column`.
-  auto along = [&](const std::string& prefix, int from) {
-    if (prefix.size() >= best.size()) return;
-    if (from == column) {
-      best = prefix;
-      return;
-    }
-    consider(prefix, columnAddress(column));
-    const std::string home = from == 1 ? prefix : prefix + "\r";
-    if (column == 1 && home.size() < best.size()) best = home;
-    if (column > 1) consider(home, right(column - 1));
-    std::string bytes = home;
-    if (column > 1 && rewrite(1, column, bytes) && bytes.size() < best.size()) best = bytes;
-    if (from > 0 && column > from) {
-      consider(prefix, right(column - from));
-      bytes = prefix;
-      if (rewrite(from, column, bytes) && bytes.size() < best.size()) best = bytes;
-    }
-    if (from > 0 && column < from) {
-      consider(prefix, left(from - column));
-      // Backspaces wherever they are shorter, also past 3 where there is
-      // no CUB.
-      if (capabilities_.backspace) {
-        consider(prefix, std::string(static_cast<std::size_t>(from - column), '\b'));
-      }
-    }
-  };
-
   if (fromRow == row) {
-    along("", fromColumn);
+    alongRow(best, "", fromColumn, row, column);
   } else if (fromRow > 0) {
-    // LF only from column 1, where LF and CR LF land alike; as many as are
-    // shorter, also past 3 where there is no CUD.
-    if (row > fromRow && capabilities_.lineFeed) {
-      std::string down = fromColumn == 1 ? "" : "\r";
-      down.append(static_cast<std::size_t>(row - fromRow), '\n');
-      along(down, 1);
-    }
-    const std::string vertical = row > fromRow ? down(row - fromRow) : up(fromRow - row);
-    if (!vertical.empty()) along(vertical, fromColumn);
-    const std::string address = rowAddress(row);
-    if (!address.empty()) along(address, fromColumn);
+    acrossRows(best, fromRow, fromColumn, row, column);
   }
   return best;
+}
+
+void Renderer::acrossRows(std::string& best, int fromRow, int fromColumn, int row,
+                          int column) const {
+  // LF only from column 1, where LF and CR LF land alike; as many as are
+  // shorter, also past 3 where there is no CUD.
+  if (row > fromRow && capabilities_.lineFeed) {
+    std::string feeds = fromColumn == 1 ? "" : "\r";
+    feeds.append(static_cast<std::size_t>(row - fromRow), '\n');
+    alongRow(best, feeds, 1, row, column);
+  }
+  const std::string vertical = row > fromRow ? down(row - fromRow) : up(fromRow - row);
+  if (!vertical.empty()) alongRow(best, vertical, fromColumn, row, column);
+  const std::string address = rowAddress(row);
+  if (!address.empty()) alongRow(best, address, fromColumn, row, column);
+}
+
+void Renderer::alongRow(std::string& best, const std::string& prefix, int from, int row,
+                        int column) const {
+  if (prefix.size() >= best.size()) return;
+  if (from == column) {
+    best = prefix;
+    return;
+  }
+  keepShorter(best, prefix, columnAddress(column));
+  const std::string home = from == 1 ? prefix : prefix + "\r";
+  if (column == 1) keepShorter(best, home);
+  if (column > 1) keepShorter(best, home, right(column - 1));
+  std::string bytes = home;
+  if (column > 1 && rewriteShown(row, 1, column, bytes)) keepShorter(best, bytes);
+  if (from > 0 && column > from) {
+    keepShorter(best, prefix, right(column - from));
+    bytes = prefix;
+    if (rewriteShown(row, from, column, bytes)) keepShorter(best, bytes);
+  }
+  if (from > 0 && column < from) {
+    keepShorter(best, prefix, left(from - column));
+    // Backspaces wherever they are shorter, also past 3 where there is
+    // no CUB.
+    if (capabilities_.backspace) {
+      keepShorter(best, prefix, std::string(static_cast<std::size_t>(from - column), '\b'));
+    }
+  }
+}
+
+// Cells from..to-1 of the row as they are shown appended to `bytes`, if they
+// can be written again in the attribute set now.
+bool Renderer::rewriteShown(int row, int from, int to, std::string& bytes) const {
+  if (state_.attribute < 0 || to - from > kMaxRewrite) return false;
+  for (int c = from; c < to; ++c) {
+    const Cell& shown = state_.shown[index(row, c)];
+    if (shown != wanted(row, c)) return false;
+    const bool fits = shown.code == kBlank ? background(state_.attribute) == shown.attribute
+                                           : state_.attribute == shown.attribute;
+    if (!fits) return false;
+    appendGlyph(bytes, shown.code);
+  }
+  return true;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/screen/capabilities.hpp"
+#include "console/screen/frame_diff.hpp"
 #include "console/screen/screen.hpp"
 
 namespace console {
@@ -29,9 +30,9 @@ class Renderer {
   // repaints everything.
   std::string start();
   // Appends to `out` the bytes that make the terminal show `screen`, clipped
-  // to `size`, with the terminal's cursor at the screen's cursor. Without
-  // cursor addressing: the screen as a text frame, a form feed line between
-  // frames, and no escape byte.
+  // to `size`, with the terminal's cursor at the screen's cursor.
+  // REQUIRES: the capabilities have cursor addressing (a terminal without
+  // it gets text frames, text_output.hpp).
   void render(const Screen& screen, TerminalSize size, std::string& out);
   // The next render repaints everything (after a resize or a resume).
   void invalidate();
@@ -55,14 +56,24 @@ class Renderer {
 
   // How a cell looks on this terminal: blanks (0, 32, 255) are one space
   // whose background alone shows; colours the terminal cannot show drop out.
-  Cell look(Cell cell) const;
+  static CellLook lookOn(const Capabilities& capabilities);
   std::uint8_t visible(std::uint8_t attribute) const;
 
   // The named steps of a frame.
+  void takeArea(const Screen& screen, TerminalSize size);
+  int takeChanges(const Screen& screen, bool repaint);
+  void repaintAll(std::string& out);
+  void paintShorterWay(std::string& out);
   void paint(std::string& out);
   void eraseDisplay(std::string& out);
   void moveTo(std::string& out, int row, int column);
   std::string bestMove(int fromRow, int fromColumn, int row, int column) const;
+  // The ways to `column` once on its row after `prefix`, from column `from`
+  // (0: unknown), each kept in `best` where shorter.
+  void alongRow(std::string& best, const std::string& prefix, int from, int row, int column) const;
+  // The ways from another row to `row`, then along it.
+  void acrossRows(std::string& best, int fromRow, int fromColumn, int row, int column) const;
+  bool rewriteShown(int row, int from, int to, std::string& bytes) const;
   // From `fromColumn` of the cursor's row.
   std::size_t moveCost(int fromColumn, int row, int column) const;
   // The sequences for this terminal, the entry's own where it has them;
@@ -81,6 +92,11 @@ class Renderer {
   bool wrapStaysOn() const { return capabilities_.wrapOff.empty() && capabilities_.autoMargins; }
   // ... and writing the last cell of the last row scrolls the terminal.
   bool wrapScrolls() const { return wrapStaysOn() && !capabilities_.marginGlitch; }
+  // Erasures fill in the colours set (bce), or there are no colours to miss.
+  bool erasesInColour() const {
+    return capabilities_.backColourErase || capabilities_.colours == 0;
+  }
+  bool erasesDisplayInColour() const { return capabilities_.eraseDisplay && erasesInColour(); }
   void setAttribute(std::string& out, std::uint8_t attribute);
   // The attribute for blanks on `background`: the next glyph's, when it
   // sits on that background, saves a change later.
@@ -88,8 +104,29 @@ class Renderer {
   void glyphRun(std::string& out, int row, int first, int last);
   void wrote(int column);
   void lastCell(std::string& out);
-  void blankRun(std::string& out, int row, int column);
   void setBlankAttribute(std::string& out, std::uint8_t background, int row, int column);
+
+  // Blanks of one background from a column on, and the ways to send them.
+  struct BlankStretch {
+    int column = 0;  // where they start
+    int end = 0;     // the last of them
+    int last = 0;    // the last of them that needs writing
+    int onward = 0;  // where the cursor goes next on this row, 0: elsewhere
+  };
+  struct Erasure {
+    std::size_t cost = SIZE_MAX;
+    int start = 0;  // where the cursor goes to send it
+  };
+  void blankRun(std::string& out, int row, int column);
+  BlankStretch blankStretch(int row, int column) const;
+  // The way from `from` on to the stretch's next stop.
+  std::size_t onwardCost(int row, const BlankStretch& stretch, int from) const;
+  std::size_t spacesCost(int row, const BlankStretch& stretch) const;
+  std::size_t eraseCharactersCost(int row, const BlankStretch& stretch) const;
+  Erasure eraseLineCost(int row, const BlankStretch& stretch) const;
+  void spaces(std::string& out, int row, const BlankStretch& stretch);
+  // The cells the terminal shows now as wanted, columns first..last.
+  void shownAsWanted(int row, int first, int last);
 
   // The columns of a row that may need sending this frame: first..last,
   // none where first > last.
@@ -98,8 +135,9 @@ class Renderer {
     int last = 0;
   };
 
+  const Cell& wanted(int row, int column) const { return diff_.at(row, column); }
   bool needed(int row, int column) const {
-    return state_.shown[index(row, column)] != wanted_[index(row, column)];
+    return state_.shown[index(row, column)] != wanted(row, column);
   }
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
@@ -116,11 +154,9 @@ class Renderer {
   int cursorRow_ = 0;  // where the frame leaves the cursor
   int cursorColumn_ = 0;
   State state_{};
-  std::array<std::uint8_t, 256> visible_{};  // visible() of each attribute
-  std::array<Cell, kCells> wanted_{};
+  // The screen as it looks here, and what changed on it.
+  FrameDiff diff_;
   std::array<Span, kRows> needed_{};
-  std::uint64_t screenToken_ = 0;  // the screen's, after this renderer took its changes
-  int textFrames_ = 0;
 };
 
 // The SGR parameters that set `attribute` from a reset, for a terminal with

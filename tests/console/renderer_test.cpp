@@ -218,7 +218,7 @@ void replay(const test_support::NamedProfile& profile) {
 
 TEST(RendererTest, ReplayLeavesEveryProfileShowingTheScreen) {
   for (const auto& profile : namedProfiles()) {
-    if (!profile.capabilities.cursorAddressing) continue;  // text frames, below
+    if (!profile.capabilities.cursorAddressing) continue;  // text frames (TextOutput)
     replay(profile);
     if (::testing::Test::HasFailure()) return;
   }
@@ -322,27 +322,6 @@ TEST(RendererTest, OneChangedCellOfAFullScreenSendsThatGlyphAlone) {
   expectShows(terminal, screen, TerminalSize{});
   EXPECT_EQ(terminal.glyphCount() - before, 1) << change;
   EXPECT_LE(terminal.escapeCount() - escapes, 3) << change;  // there, its colour, back
-}
-
-TEST(RendererTest, WithoutCursorAddressingFramesArePlainTextWithoutEscapes) {
-  const Capabilities dumb = namedProfiles()[5].capabilities;
-  ASSERT_FALSE(dumb.cursorAddressing);
-  Renderer renderer(dumb);
-  EXPECT_EQ(renderer.start(), "");
-  EXPECT_EQ(renderer.finish(), "");
-  std::mt19937 random(5);
-  Screen screen;
-  std::string out;
-  std::string expected;
-  for (int frame = 0; frame < 3; ++frame) {
-    clearRandomly(screen, random);
-    screen.setColor(30, 1);
-    screen.printText("Incorrect version");
-    renderer.render(screen, TerminalSize{}, out);
-    expected += (frame > 0 ? "\f\n" : "") + textFrame(screen);
-  }
-  EXPECT_EQ(out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(out, expected);
 }
 
 // What each dialect may send, checked on the bytes themselves: no 90-97

@@ -464,7 +464,8 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
     if (inputTty) input = InputMode::Cooked;
   }
 
-  TerminalSession session(input, outputTty, Renderer(capabilities, utf8).finish());
+  TerminalSession session(input, outputTty,
+                          outputTty ? Renderer(capabilities, utf8).finish() : std::string());
 
   std::unique_ptr<Output> output;
   if (outputTty) {

@@ -39,7 +39,7 @@
 #include "console/input/key_reader.hpp"
 #include "console/input/keys.hpp"
 #include "console/platform/windows/keys_map.hpp"
-#include "console/screen/renderer.hpp"
+#include "console/screen/frame_diff.hpp"
 #include "console/screen/screen.hpp"
 #include "console/text_output.hpp"
 #include "console/platform/platform.hpp"
@@ -230,10 +230,20 @@ std::array<wchar_t, 256> makeGlyphs() {
   return glyphs;
 }
 
+// A cell as the console shows it: bit 7 is a bright background here, not
+// blink, so it is left off; every code is a glyph of its own.
+CellLook consoleLook() {
+  std::array<std::uint8_t, 256> attributes{};
+  for (std::size_t attribute = 0; attribute < attributes.size(); ++attribute) {
+    attributes[attribute] = static_cast<std::uint8_t>(attribute & 0x7F);
+  }
+  return CellLook(attributes, false);
+}
+
 class ConsoleOutput : public Output {
  public:
   explicit ConsoleOutput(HANDLE handle)
-      : handle_(handle), glyphs_(makeGlyphs()), pacer_(monotonicMs()) {}
+      : handle_(handle), glyphs_(makeGlyphs()), diff_(consoleLook()), pacer_(monotonicMs()) {}
 
   void show(const Screen& screen, Moment moment) override {
     screen_ = &screen;
@@ -264,10 +274,12 @@ class ConsoleOutput : public Output {
       if (!started_) clearWindow();
       started_ = true;
       resized_ = false;
-      valid_ = false;
+      diff_.invalidate();
     }
-    for (int row = 1; row <= visibleRows_; ++row) writeRow(screen, row);
-    valid_ = true;
+    // A gap of a few unchanged cells costs less than another call.
+    constexpr int kJoinGap = 8;
+    const auto& changed = diff_.changedRuns(screen, visibleRows_, visibleColumns_);
+    for (const CellRun& run : joinRuns(changed, kJoinGap)) writeRun(run);
     COORD cursor{static_cast<SHORT>(origin_.X + screen.cursorColumn() - 1),
                  static_cast<SHORT>(origin_.Y + screen.cursorRow() - 1)};
     if (screen.cursorColumn() <= visibleColumns_ && screen.cursorRow() <= visibleRows_) {
@@ -315,48 +327,23 @@ class ConsoleOutput : public Output {
     }
   }
 
-  // Writes the cells of one row that differ from those last written, in
-  // runs: a gap of a few unchanged cells costs less than another call.
-  void writeRow(const Screen& screen, int row) {
-    constexpr int kJoinGap = 8;
-    int column = 1;
-    while (column <= visibleColumns_) {
-      if (valid_ && screen.at(row, column) == shown(row, column)) {
-        ++column;
-        continue;
-      }
-      int last = column;
-      for (int next = column + 1; next <= visibleColumns_ && next - last <= kJoinGap; ++next) {
-        if (!valid_ || !(screen.at(row, next) == shown(row, next))) last = next;
-      }
-      writeRun(screen, row, column, last);
-      column = last + 1;
-    }
-  }
-
-  void writeRun(const Screen& screen, int row, int first, int last) {
+  void writeRun(const CellRun& run) {
     CHAR_INFO cells[kColumns];
-    const int count = last - first + 1;
-    for (int k = 0; k < count; ++k) {
-      const Cell cell = screen.at(row, first + k);
-      cells[k].Char.UnicodeChar = glyphs_[cell.code];
-      // Bit 7 is a bright background here, not blink.
-      cells[k].Attributes = static_cast<WORD>(cell.attribute & 0x7F);
-      shown(row, first + k) = cell;
+    for (int column = run.first; column <= run.last; ++column) {
+      const Cell cell = diff_.at(run.row, column);
+      cells[column - run.first].Char.UnicodeChar = glyphs_[cell.code];
+      cells[column - run.first].Attributes = cell.attribute;
     }
-    SMALL_RECT region{
-        static_cast<SHORT>(origin_.X + first - 1), static_cast<SHORT>(origin_.Y + row - 1),
-        static_cast<SHORT>(origin_.X + last - 1), static_cast<SHORT>(origin_.Y + row - 1)};
-    WriteConsoleOutputW(handle_, cells, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &region);
-  }
-
-  Cell& shown(int row, int column) {
-    return shown_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+    const auto top = static_cast<SHORT>(origin_.Y + run.row - 1);
+    SMALL_RECT region{static_cast<SHORT>(origin_.X + run.first - 1), top,
+                      static_cast<SHORT>(origin_.X + run.last - 1), top};
+    WriteConsoleOutputW(handle_, cells, COORD{static_cast<SHORT>(run.length()), 1}, COORD{0, 0},
+                        &region);
   }
 
   HANDLE handle_;
   std::array<wchar_t, 256> glyphs_;
-  std::array<Cell, static_cast<std::size_t>(kRows* kColumns)> shown_{};
+  FrameDiff diff_;  // the cells as last written
   COORD origin_{0, 0};
   int visibleColumns_ = kColumns;
   int visibleRows_ = kRows;
@@ -364,7 +351,6 @@ class ConsoleOutput : public Output {
   FramePacer pacer_;
   const Screen* screen_ = nullptr;
   bool started_ = false;
-  bool valid_ = false;
   bool resized_ = false;
   bool bellPending_ = false;
 };
