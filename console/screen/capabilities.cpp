@@ -99,6 +99,128 @@ bool relative(const EntryReader& entry, const char* byCount, const char* oneStep
   return true;
 }
 
+// A table the entry has, kept as its own strings (none where every value
+// agrees); whether it has one.
+bool keepTable(const std::optional<std::vector<std::string>>& table,
+               std::vector<std::string>& own) {
+  if (table) own = *table;
+  return table.has_value();
+}
+
+// Cursor addressing in any form; an entry that gives nothing for some cell
+// has none that can be used.
+void readCursorAddressing(const EntryReader& read, Capabilities& found) {
+  OwnStrings& own = found.own;
+  found.cursorAddressing = read.has("cup");
+  bool agrees = true;
+  for (int row = 1; row <= kTableRows && found.cursorAddressing; ++row) {
+    for (int column = 1; column <= kTableColumns && found.cursorAddressing; ++column) {
+      own.cursorAddress.push_back(read.expanded("cup", row - 1, column - 1));
+      found.cursorAddressing = !own.cursorAddress.back().empty();
+      agrees = agrees && own.cursorAddress.back() ==
+                             "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    }
+  }
+  if (agrees || !found.cursorAddressing) own.cursorAddress.clear();
+}
+
+void readMoves(const EntryReader& read, Capabilities& found) {
+  OwnStrings& own = found.own;
+  found.columnAddress = keepTable(
+      read.table("hpa", kTableColumns, 1, [](int n) { return csi(n, 'G'); }), own.columnAddress);
+  found.rowAddress = keepTable(read.table("vpa", kTableRows, 1, [](int n) { return csi(n, 'd'); }),
+                               own.rowAddress);
+  const bool right = relative(read, "cuf", "cuf1", kTableColumns - 1, 'C', own.right);
+  const bool left = relative(read, "cub", "cub1", kTableColumns - 1, 'D', own.left);
+  found.relativeMoves = right && left;
+  if (!found.relativeMoves) own.right.clear(), own.left.clear();
+  const bool up = relative(read, "cuu", "cuu1", kTableRows - 1, 'A', own.up);
+  const bool down = relative(read, "cud", "cud1", kTableRows - 1, 'B', own.down);
+  found.verticalMoves = up && down;
+  if (!found.verticalMoves) own.up.clear(), own.down.clear();
+  found.backspace = read.expanded("cub1") == "\b";
+  found.lineFeed = read.expanded("cud1") == "\n";
+}
+
+void readErasures(const EntryReader& read, Capabilities& found) {
+  OwnStrings& own = found.own;
+  found.backColourErase = read.flag("bce");
+  found.eraseCharacters = keepTable(
+      read.table("ech", kTableColumns, 0, [](int n) { return csi(n, 'X'); }), own.eraseCharacters);
+  found.eraseLine = read.has("el");
+  if (found.eraseLine && read.expanded("el") != "\x1b[K") own.eraseLine = read.expanded("el");
+  // ED 2 where the entry's clear sends it; else the clear as it is, which
+  // also takes the cursor home.
+  found.eraseDisplay = read.has("clear");
+  if (found.eraseDisplay && read.expanded("clear").find("\x1b[2J") == std::string::npos) {
+    own.clear = read.expanded("clear");
+  }
+}
+
+// The entry's colour, bold and blink strings; whether they all agree with
+// the ANSI forms. Colours by SGR number (setaf/setab), else by text-mode
+// number (setf/setb: blue 1, red 4), which map by meaning too.
+bool readAttributeStrings(const EntryReader& read, Capabilities& found, bool ansiColours) {
+  OwnStrings& own = found.own;
+  bool agrees = ansiColours || found.colours == 0;
+  static constexpr int kTextMode[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to text mode
+  for (int colour = 0; colour < found.colours; ++colour) {
+    const int base = colour & 7;
+    const int number = ansiColours ? colour : kTextMode[base] + (colour & 8);
+    own.foreground.push_back(read.expanded(ansiColours ? "setaf" : "setf", number));
+    agrees = agrees && sameColour(own.foreground.back(), (colour < 8 ? 30 : 90) + base, 38, colour);
+  }
+  for (int colour = 0; colour < 8 && found.colours > 0; ++colour) {
+    own.background.push_back(
+        read.expanded(ansiColours ? "setab" : "setb", ansiColours ? colour : kTextMode[colour]));
+    agrees = agrees && sameColour(own.background.back(), 40 + colour, 48, colour);
+  }
+  if (found.bold) own.bold = read.expanded("bold");
+  if (found.blink) own.blink = read.expanded("blink");
+  return agrees && (!found.bold || own.bold == "\x1b[1m") &&
+         (!found.blink || own.blink == "\x1b[5m");
+}
+
+void readAttributes(const EntryReader& read, Capabilities& found) {
+  OwnStrings& own = found.own;
+  const int colours = read.number("colors");
+  const bool ansiColours = read.has("setaf") && read.has("setab");
+  const bool textModeColours = !ansiColours && read.has("setf") && read.has("setb");
+  found.colours = !(ansiColours || textModeColours) || colours < 8 ? 0 : colours < 16 ? 8 : 16;
+  found.bold = read.has("bold");
+  found.blink = read.has("blink");
+  bool agrees = readAttributeStrings(read, found, ansiColours);
+  own.reset = read.expanded("sgr0");
+  if (own.reset.empty()) {
+    // Nothing ends an attribute once set: better none at all.
+    found.colours = 0;
+    found.bold = found.blink = false;
+  }
+  const bool anyAttribute = found.colours > 0 || found.bold || found.blink;
+  agrees = agrees && (!anyAttribute || resetAgrees(own.reset));
+  if (agrees || !anyAttribute) {
+    own.foreground.clear();
+    own.background.clear();
+    own.reset.clear();
+    own.bold.clear();
+    own.blink.clear();
+  }
+  // A terminal with ANSI colours knows ECMA-48's partial resets too.
+  found.partialResets = found.colours > 0 && !own.ownAttributes();
+}
+
+void readWrapAndCursor(const EntryReader& read, Capabilities& found) {
+  found.autoMargins = read.flag("am");
+  found.marginGlitch = read.flag("xenl");
+  found.wrapOff = read.has("smam") ? read.expanded("rmam") : std::string();
+  found.wrapOn = found.wrapOff.empty() ? std::string() : read.expanded("smam");
+  const std::string normal = read.expanded("cnorm");
+  found.cursorNormal = normal.find("\x1b[?25h") != std::string::npos ? "\x1b[?25h" : normal;
+  if (found.autoMargins && !found.marginGlitch && found.wrapOff.empty()) {
+    found.insertCharacter = read.has("ich1") ? read.expanded("ich1") : read.expanded("ich", 1);
+  }
+}
+
 }  // namespace
 
 Capabilities Capabilities::builtIn() {
@@ -122,106 +244,11 @@ bool noColourRequested(const char* value) { return value != nullptr && value[0] 
 Capabilities capabilitiesFromEntry(const TerminalEntry& entry, const ExpandCapability& expand) {
   const EntryReader read(entry, expand);
   Capabilities found;
-  OwnStrings& own = found.own;
-
-  // Cursor addressing in any form; an entry that gives nothing for some
-  // cell has none that can be used.
-  found.cursorAddressing = read.has("cup");
-  bool agrees = true;
-  for (int row = 1; row <= kTableRows && found.cursorAddressing; ++row) {
-    for (int column = 1; column <= kTableColumns && found.cursorAddressing; ++column) {
-      own.cursorAddress.push_back(read.expanded("cup", row - 1, column - 1));
-      found.cursorAddressing = !own.cursorAddress.back().empty();
-      agrees = agrees && own.cursorAddress.back() ==
-                             "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    }
-  }
-  if (agrees || !found.cursorAddressing) own.cursorAddress.clear();
-
-  auto into = [](const std::optional<std::vector<std::string>>& table,
-                 std::vector<std::string>& to) {
-    if (table) to = *table;
-    return table.has_value();
-  };
-  found.columnAddress = into(read.table("hpa", kTableColumns, 1, [](int n) { return csi(n, 'G'); }),
-                             own.columnAddress);
-  found.rowAddress =
-      into(read.table("vpa", kTableRows, 1, [](int n) { return csi(n, 'd'); }), own.rowAddress);
-  const bool right = relative(read, "cuf", "cuf1", kTableColumns - 1, 'C', own.right);
-  const bool left = relative(read, "cub", "cub1", kTableColumns - 1, 'D', own.left);
-  found.relativeMoves = right && left;
-  if (!found.relativeMoves) own.right.clear(), own.left.clear();
-  const bool up = relative(read, "cuu", "cuu1", kTableRows - 1, 'A', own.up);
-  const bool down = relative(read, "cud", "cud1", kTableRows - 1, 'B', own.down);
-  found.verticalMoves = up && down;
-  if (!found.verticalMoves) own.up.clear(), own.down.clear();
-  found.backspace = read.expanded("cub1") == "\b";
-  found.lineFeed = read.expanded("cud1") == "\n";
-
-  found.backColourErase = read.flag("bce");
-  found.eraseCharacters = into(
-      read.table("ech", kTableColumns, 0, [](int n) { return csi(n, 'X'); }), own.eraseCharacters);
-  found.eraseLine = read.has("el");
-  if (found.eraseLine && read.expanded("el") != "\x1b[K") own.eraseLine = read.expanded("el");
-  // ED 2 where the entry's clear sends it; else the clear as it is, which
-  // also takes the cursor home.
-  found.eraseDisplay = read.has("clear");
-  if (found.eraseDisplay && read.expanded("clear").find("\x1b[2J") == std::string::npos) {
-    own.clear = read.expanded("clear");
-  }
-
-  // Colours: setaf/setab by SGR number, else setf/setb by text-mode number
-  // (blue 1, red 4), which map by meaning too.
-  const int colours = read.number("colors");
-  const bool ansiColours = read.has("setaf") && read.has("setab");
-  const bool textModeColours = !ansiColours && read.has("setf") && read.has("setb");
-  found.colours = !(ansiColours || textModeColours) || colours < 8 ? 0 : colours < 16 ? 8 : 16;
-  found.bold = read.has("bold");
-  found.blink = read.has("blink");
-  agrees = ansiColours || found.colours == 0;
-  static constexpr int kTextMode[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // SGR order to text mode
-  for (int colour = 0; colour < found.colours; ++colour) {
-    const int base = colour & 7;
-    const int number = ansiColours ? colour : kTextMode[base] + (colour & 8);
-    own.foreground.push_back(read.expanded(ansiColours ? "setaf" : "setf", number));
-    agrees = agrees && sameColour(own.foreground.back(), (colour < 8 ? 30 : 90) + base, 38, colour);
-  }
-  for (int colour = 0; colour < 8 && found.colours > 0; ++colour) {
-    own.background.push_back(
-        read.expanded(ansiColours ? "setab" : "setb", ansiColours ? colour : kTextMode[colour]));
-    agrees = agrees && sameColour(own.background.back(), 40 + colour, 48, colour);
-  }
-  if (found.bold) own.bold = read.expanded("bold");
-  if (found.blink) own.blink = read.expanded("blink");
-  agrees =
-      agrees && (!found.bold || own.bold == "\x1b[1m") && (!found.blink || own.blink == "\x1b[5m");
-  own.reset = read.expanded("sgr0");
-  if (own.reset.empty()) {
-    // Nothing ends an attribute once set: better none at all.
-    found.colours = 0;
-    found.bold = found.blink = false;
-  }
-  const bool anyAttribute = found.colours > 0 || found.bold || found.blink;
-  agrees = agrees && (!anyAttribute || resetAgrees(own.reset));
-  if (agrees || !anyAttribute) {
-    own.foreground.clear();
-    own.background.clear();
-    own.reset.clear();
-    own.bold.clear();
-    own.blink.clear();
-  }
-  // A terminal with ANSI colours knows ECMA-48's partial resets too.
-  found.partialResets = found.colours > 0 && !own.ownAttributes();
-
-  found.autoMargins = read.flag("am");
-  found.marginGlitch = read.flag("xenl");
-  found.wrapOff = read.has("smam") ? read.expanded("rmam") : std::string();
-  found.wrapOn = found.wrapOff.empty() ? std::string() : read.expanded("smam");
-  const std::string normal = read.expanded("cnorm");
-  found.cursorNormal = normal.find("\x1b[?25h") != std::string::npos ? "\x1b[?25h" : normal;
-  if (found.autoMargins && !found.marginGlitch && found.wrapOff.empty()) {
-    found.insertCharacter = read.has("ich1") ? read.expanded("ich1") : read.expanded("ich", 1);
-  }
+  readCursorAddressing(read, found);
+  readMoves(read, found);
+  readErasures(read, found);
+  readAttributes(read, found);
+  readWrapAndCursor(read, found);
   return found;
 }
 
