@@ -195,32 +195,61 @@ class TerminalSession {
     gResized = 0;
     gContinued = 0;
     gInterrupted = 0;
-    if (outputTty) {
-      gState.outputFd = STDOUT_FILENO;
-      const std::size_t length = std::min(finishBytes.size(), sizeof gState.finish);
-      std::memcpy(gState.finish, finishBytes.data(), length);
-      gState.finishLength = length;
-    }
+    if (outputTty) keepFinish(finishBytes);
     if (input == InputMode::Raw && tcgetattr(STDIN_FILENO, &gState.saved) == 0) {
       gState.inputFd = STDIN_FILENO;
-      termios raw = gState.saved;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the console echoes itself
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // bytes as typed, no line buffer
-      raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as bytes
-      raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O too
-      raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q too
-      raw.c_iflag &=
-          ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
-      raw.c_iflag &=
-          ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
-      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);         // bytes go out unchanged
-      raw.c_cflag |= CS8;
-      raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
-      raw.c_cc[VTIME] = 0;
-      gState.raw = raw;
+      gState.raw = rawModeOf(gState.saved);
     }
     if (input == InputMode::Stream && !outputTty) return;
+    installHandlers(input);
+    if (gState.inputFd >= 0) {
+      // Started in the background, this stops on SIGTTOU until brought to
+      // the foreground, instead of taking the terminal from the shell.
+      tcsetattr(gState.inputFd, TCSANOW, &gState.raw);
+      gRawActive = 1;
+    }
+  }
 
+  ~TerminalSession() {
+    restore();
+    for (const auto& [signal, action] : previous_) sigaction(signal, &action, nullptr);
+    gState.outputFd = -1;
+  }
+
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The modes saved at start, colours, wrap and cursor; once only.
+  void restore() { restoreAtExit(); }
+
+ private:
+  // What the restore writes on the way out, kept where a signal handler
+  // reaches it without allocating.
+  static void keepFinish(const std::string& finishBytes) {
+    gState.outputFd = STDOUT_FILENO;
+    const std::size_t length = std::min(finishBytes.size(), sizeof gState.finish);
+    std::memcpy(gState.finish, finishBytes.data(), length);
+    gState.finishLength = length;
+  }
+
+  static termios rawModeOf(const termios& saved) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the console echoes itself
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // bytes as typed, no line buffer
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as bytes
+    raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O too
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q too
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP);  // no break signal, 8-bit input
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);                    // bytes go out unchanged
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
+    raw.c_cc[VTIME] = 0;
+    return raw;
+  }
+
+  void installHandlers(InputMode input) {
     for (int signal : kTerminateSignals) {
       if (signal == SIGINT && input == InputMode::Cooked) {
         install(signal, onInterrupt, SA_RESTART);
@@ -245,27 +274,8 @@ class TerminalSession {
       std::atexit(restoreAtExit);
       atExitRegistered = true;
     }
-    if (gState.inputFd >= 0) {
-      // Started in the background, this stops on SIGTTOU until brought to
-      // the foreground, instead of taking the terminal from the shell.
-      tcsetattr(gState.inputFd, TCSANOW, &gState.raw);
-      gRawActive = 1;
-    }
   }
 
-  ~TerminalSession() {
-    restore();
-    for (const auto& [signal, action] : previous_) sigaction(signal, &action, nullptr);
-    gState.outputFd = -1;
-  }
-
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
-
-  // The modes saved at start, colours, wrap and cursor; once only.
-  void restore() { restoreAtExit(); }
-
- private:
   // A signal the caller ignored stays ignored (nohup, a shell's trap '',
   // SIGINT and SIGQUIT of a background job), except for the faults: the
   // system delivers those all the same and ends the process, so the

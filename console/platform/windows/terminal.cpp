@@ -142,6 +142,24 @@ void restoreAtExit() { restoreConsole(); }
 class ConsoleSession {
  public:
   ConsoleSession(HANDLE input, bool inputConsole, HANDLE output, bool outputConsole) {
+    saveConsole(input, inputConsole, output, outputConsole);
+    installHandlers();
+    if (gState.inputModeSaved) SetConsoleMode(gState.input, keysMode(gState.savedInputMode));
+  }
+
+  ~ConsoleSession() {
+    restore();
+    SetConsoleCtrlHandler(onControl, FALSE);
+    SetUnhandledExceptionFilter(previousFilter_);
+  }
+
+  void restore() { restoreConsole(); }
+
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+ private:
+  static void saveConsole(HANDLE input, bool inputConsole, HANDLE output, bool outputConsole) {
     gState = ConsoleState{};
     gBreak = false;
     gKeysFromConsole = inputConsole;
@@ -157,7 +175,9 @@ class ConsoleSession {
     gState.savedInputCodePage = GetConsoleCP();
     gState.savedOutputCodePage = GetConsoleOutputCP();
     gRestored = false;
+  }
 
+  void installHandlers() {
     SetConsoleCtrlHandler(onControl, TRUE);
     previousFilter_ = SetUnhandledExceptionFilter(onCrash);
     static bool atExitRegistered = false;
@@ -165,34 +185,20 @@ class ConsoleSession {
       std::atexit(restoreAtExit);
       atExitRegistered = true;
     }
-
-    if (gState.inputModeSaved) {
-      DWORD mode = gState.savedInputMode;
-      mode &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT);  // Ctrl+C arrives as a key
-      mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT);       // keys as typed, no line buffer
-      mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);       // the console echoes itself
-      mode &=
-          ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);  // a click selects nothing, pauses nothing
-      mode &= ~static_cast<DWORD>(ENABLE_MOUSE_INPUT);
-      mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);  // key events, not VT sequences
-      mode |= ENABLE_EXTENDED_FLAGS;  // makes the quick edit change count
-      mode |= ENABLE_WINDOW_INPUT;    // buffer size changes arrive
-      SetConsoleMode(gState.input, mode);
-    }
   }
 
-  ~ConsoleSession() {
-    restore();
-    SetConsoleCtrlHandler(onControl, FALSE);
-    SetUnhandledExceptionFilter(previousFilter_);
+  static DWORD keysMode(DWORD mode) {
+    mode &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT);  // Ctrl+C arrives as a key
+    mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT);       // keys as typed, no line buffer
+    mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);       // the console echoes itself
+    mode &= ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);  // a click selects nothing, pauses nothing
+    mode &= ~static_cast<DWORD>(ENABLE_MOUSE_INPUT);
+    mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);  // key events, not VT sequences
+    mode |= ENABLE_EXTENDED_FLAGS;  // makes the quick edit change count
+    mode |= ENABLE_WINDOW_INPUT;    // buffer size changes arrive
+    return mode;
   }
 
-  void restore() { restoreConsole(); }
-
-  ConsoleSession(const ConsoleSession&) = delete;
-  ConsoleSession& operator=(const ConsoleSession&) = delete;
-
- private:
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter_ = nullptr;
 };
 
