@@ -468,7 +468,7 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   } else if (ech < written) {
     moveTo(out, row, column);
     setBlankAttribute(out, back, row, column);
-    out += eraseCharacters(stretch.last - column + 1);
+    out += counted(Counted::Erase, stretch.last - column + 1);
     shownAsWanted(row, column, stretch.last);
   } else {
     spaces(out, row, stretch);
@@ -509,7 +509,7 @@ std::size_t Renderer::spacesCost(int row, const BlankStretch& stretch) const {
     } else {
       int gap = c;
       while (!needed(row, gap)) ++gap;
-      bytes += std::min(static_cast<std::size_t>(gap - c), cost(right(gap - c)));
+      bytes += std::min(static_cast<std::size_t>(gap - c), cost(counted(Counted::Right, gap - c)));
       c = gap - 1;
     }
   }
@@ -519,7 +519,7 @@ std::size_t Renderer::spacesCost(int row, const BlankStretch& stretch) const {
 std::size_t Renderer::eraseCharactersCost(int row, const BlankStretch& stretch) const {
   if (!capabilities_.eraseCharacters || !erasesInColour()) return SIZE_MAX;
   return moveCost(state_.column, row, stretch.column) +
-         cost(eraseCharacters(stretch.last - stretch.column + 1)) +
+         cost(counted(Counted::Erase, stretch.last - stretch.column + 1)) +
          onwardCost(row, stretch, stretch.column);
 }
 
@@ -632,9 +632,10 @@ void Renderer::acrossRows(std::string& best, int fromRow, int fromColumn, int ro
     feeds.append(static_cast<std::size_t>(row - fromRow), '\n');
     alongRow(best, feeds, 1, row, column);
   }
-  const std::string vertical = row > fromRow ? down(row - fromRow) : up(fromRow - row);
+  const std::string vertical =
+      row > fromRow ? counted(Counted::Down, row - fromRow) : counted(Counted::Up, fromRow - row);
   if (!vertical.empty()) alongRow(best, vertical, fromColumn, row, column);
-  const std::string address = rowAddress(row);
+  const std::string address = counted(Counted::RowAddress, row);
   if (!address.empty()) alongRow(best, address, fromColumn, row, column);
 }
 
@@ -645,19 +646,19 @@ void Renderer::alongRow(std::string& best, const std::string& prefix, int from, 
     best = prefix;
     return;
   }
-  keepShorter(best, prefix, columnAddress(column));
+  keepShorter(best, prefix, counted(Counted::ColumnAddress, column));
   const std::string home = from == 1 ? prefix : prefix + "\r";
   if (column == 1) keepShorter(best, home);
-  if (column > 1) keepShorter(best, home, right(column - 1));
+  if (column > 1) keepShorter(best, home, counted(Counted::Right, column - 1));
   std::string bytes = home;
   if (column > 1 && rewriteShown(row, 1, column, bytes)) keepShorter(best, bytes);
   if (from > 0 && column > from) {
-    keepShorter(best, prefix, right(column - from));
+    keepShorter(best, prefix, counted(Counted::Right, column - from));
     bytes = prefix;
     if (rewriteShown(row, from, column, bytes)) keepShorter(best, bytes);
   }
   if (from > 0 && column < from) {
-    keepShorter(best, prefix, left(from - column));
+    keepShorter(best, prefix, counted(Counted::Left, from - column));
     // Backspaces wherever they are shorter, also past 3 where there is
     // no CUB.
     if (capabilities_.backspace) {
@@ -683,14 +684,24 @@ bool Renderer::rewriteShown(int row, int from, int to, std::string& bytes) const
 
 namespace {
 
-// The entry's string for `n` from its table, the ANSI form where the table
-// is empty; empty where the terminal lacks it.
-std::string spelled(bool available, const std::vector<std::string>& own, int n, char final) {
-  if (!available || n < 1) return {};
-  if (own.empty()) return csi(n, final);
-  return static_cast<std::size_t>(n) <= own.size() ? own[static_cast<std::size_t>(n - 1)]
-                                                   : std::string();
-}
+// Each counted sequence: whether the terminal has it, the entry's table of
+// its own strings (by n from 1, empty: the ANSI form), the ANSI final byte.
+struct CountedForm {
+  bool Capabilities::*available;
+  std::vector<std::string> OwnStrings::*own;
+  char final;
+};
+
+// In the order of Renderer::Counted.
+constexpr std::array<CountedForm, 7> kCountedForms = {{
+    {&Capabilities::columnAddress, &OwnStrings::columnAddress, 'G'},
+    {&Capabilities::rowAddress, &OwnStrings::rowAddress, 'd'},
+    {&Capabilities::relativeMoves, &OwnStrings::right, 'C'},
+    {&Capabilities::relativeMoves, &OwnStrings::left, 'D'},
+    {&Capabilities::verticalMoves, &OwnStrings::up, 'A'},
+    {&Capabilities::verticalMoves, &OwnStrings::down, 'B'},
+    {&Capabilities::eraseCharacters, &OwnStrings::eraseCharacters, 'X'},
+}};
 
 }  // namespace
 
@@ -699,32 +710,13 @@ std::string Renderer::cursorAddress(int row, int column) const {
   return own.empty() ? cup(row, column) : own[index(row, column)];
 }
 
-std::string Renderer::columnAddress(int column) const {
-  return spelled(capabilities_.columnAddress, capabilities_.own.columnAddress, column, 'G');
-}
-
-std::string Renderer::rowAddress(int row) const {
-  return spelled(capabilities_.rowAddress, capabilities_.own.rowAddress, row, 'd');
-}
-
-std::string Renderer::right(int n) const {
-  return spelled(capabilities_.relativeMoves, capabilities_.own.right, n, 'C');
-}
-
-std::string Renderer::left(int n) const {
-  return spelled(capabilities_.relativeMoves, capabilities_.own.left, n, 'D');
-}
-
-std::string Renderer::up(int n) const {
-  return spelled(capabilities_.verticalMoves, capabilities_.own.up, n, 'A');
-}
-
-std::string Renderer::down(int n) const {
-  return spelled(capabilities_.verticalMoves, capabilities_.own.down, n, 'B');
-}
-
-std::string Renderer::eraseCharacters(int n) const {
-  return spelled(capabilities_.eraseCharacters, capabilities_.own.eraseCharacters, n, 'X');
+std::string Renderer::counted(Counted sequence, int n) const {
+  const CountedForm& form = kCountedForms[static_cast<std::size_t>(sequence)];
+  if (!(capabilities_.*form.available) || n < 1) return {};
+  const std::vector<std::string>& own = capabilities_.own.*form.own;
+  if (own.empty()) return csi(n, form.final);
+  return static_cast<std::size_t>(n) <= own.size() ? own[static_cast<std::size_t>(n - 1)]
+                                                   : std::string();
 }
 
 std::string Renderer::eraseLine() const {

@@ -79,13 +79,10 @@ class Renderer {
   // The sequences for this terminal, the entry's own where it has them;
   // empty where it lacks one.
   std::string cursorAddress(int row, int column) const;
-  std::string columnAddress(int column) const;
-  std::string rowAddress(int row) const;
-  std::string right(int n) const;
-  std::string left(int n) const;
-  std::string up(int n) const;
-  std::string down(int n) const;
-  std::string eraseCharacters(int n) const;
+  // The sequences of one number: a column or row to go to, columns or rows
+  // to move by, cells to erase.
+  enum class Counted : std::uint8_t { ColumnAddress, RowAddress, Right, Left, Up, Down, Erase };
+  std::string counted(Counted sequence, int n) const;
   std::string eraseLine() const;
   std::string resetSequence() const;
   // Auto-wrap stays on, and writing the last column moves the cursor on.

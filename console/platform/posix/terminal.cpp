@@ -40,7 +40,7 @@
 #include "console/cli.hpp"
 #include "console/console.hpp"
 #include "console/core/errors.hpp"
-#include "console/frame_pacer.hpp"
+#include "console/drawn_output.hpp"
 #include "console/io.hpp"
 #include "console/input/keys.hpp"
 #include "console/platform/posix/line_input.hpp"
@@ -321,36 +321,18 @@ TerminalSize querySize(int fd) {
 // ---------------------------------------------------------------------------
 // Outputs.
 
-class TerminalOutput : public Output {
+class TerminalOutput : public DrawnOutput {
  public:
   TerminalOutput(int fd, const Capabilities& capabilities, bool utf8)
-      : fd_(fd), renderer_(capabilities, utf8), size_(querySize(fd)), pacer_(monotonicMs()) {}
-
-  void show(const Screen& screen, Moment moment) override {
-    screen_ = &screen;
-    if (!pacer_.due(moment, monotonicMs())) return;
-    present(screen, moment == Moment::End);
-  }
-
-  void bell() override { bellPending_ = true; }
-
-  // A resize or resume while the program waits: draw the last screen again.
-  void refresh() override {
-    if (screen_ != nullptr && started_ && (gResized != 0 || gContinued != 0))
-      present(*screen_, false);
-  }
-
-  // Drawn on a terminal too small for the screen, the program was shown in
-  // part only; said once the terminal is the shell's again.
-  std::string closingNote() const override {
-    if (!clipped_) return {};
-    return "the terminal was " + std::to_string(clipped_->columns) + " columns by " +
-           std::to_string(clipped_->rows) + " rows; the screen needs " + std::to_string(kColumns) +
-           " by " + std::to_string(kRows) + ", so part of it was not shown";
-  }
+      : DrawnOutput("terminal", monotonicMs),
+        fd_(fd),
+        renderer_(capabilities, utf8),
+        size_(querySize(fd)) {}
 
  private:
-  void present(const Screen& screen, bool end) {
+  bool needsRedraw() const override { return started_ && (gResized != 0 || gContinued != 0); }
+
+  void present(const Screen& screen, bool end) override {
     frame_.clear();
     if (!started_ || gContinued != 0) {
       // At start the terminal is cleared once; after a resume whatever the
@@ -364,27 +346,21 @@ class TerminalOutput : public Output {
       size_ = querySize(fd_);
       renderer_.invalidate();
     }
-    if (size_.rows < kRows || size_.columns < kColumns) clipped_ = size_;
+    // Drawn on a terminal too small for the screen, the program was shown in
+    // part only; said once the terminal is the shell's again.
+    if (size_.rows < kRows || size_.columns < kColumns) shownInPart(size_.columns, size_.rows);
     renderer_.render(screen, size_, frame_);
-    if (bellPending_) {
-      frame_ += '\a';
-      bellPending_ = false;
-    }
+    if (takeBell()) frame_ += '\a';
     if (end) frame_ += renderer_.finish();
     writeAllRaw(fd_, frame_.data(), frame_.size());
     if (end) gFinishWritten = 1;
-    pacer_.sent(monotonicMs());
   }
 
   int fd_;
   Renderer renderer_;
   TerminalSize size_;
-  FramePacer pacer_;
   std::string frame_;
-  const Screen* screen_ = nullptr;
-  std::optional<TerminalSize> clipped_;  // the last size too small for a frame
   bool started_ = false;
-  bool bellPending_ = false;
 };
 
 // ---------------------------------------------------------------------------

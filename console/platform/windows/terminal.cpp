@@ -33,7 +33,7 @@
 #include "console/console.hpp"
 #include "console/text/cp437.hpp"
 #include "console/core/errors.hpp"
-#include "console/frame_pacer.hpp"
+#include "console/drawn_output.hpp"
 #include "console/platform/windows/errors_map.hpp"
 #include "console/io.hpp"
 #include "console/input/key_reader.hpp"
@@ -246,35 +246,21 @@ CellLook consoleLook() {
   return CellLook(attributes, false);
 }
 
-class ConsoleOutput : public Output {
+class ConsoleOutput : public DrawnOutput {
  public:
   explicit ConsoleOutput(HANDLE handle)
-      : handle_(handle), glyphs_(makeGlyphs()), diff_(consoleLook()), pacer_(monotonicMs()) {}
-
-  void show(const Screen& screen, Moment moment) override {
-    screen_ = &screen;
-    if (!pacer_.due(moment, monotonicMs())) return;
-    present(screen, moment == Moment::End);
-  }
-
-  void bell() override { bellPending_ = true; }
+      : DrawnOutput("console", monotonicMs),
+        handle_(handle),
+        glyphs_(makeGlyphs()),
+        diff_(consoleLook()) {}
 
   // A buffer size change while the program waits: draw the last screen again.
-  void refresh() override {
-    if (screen_ != nullptr && started_ && resized_) present(*screen_, false);
-  }
-
   void noteResize() { resized_ = true; }
 
-  std::string closingNote() const override {
-    if (!clipped_) return {};
-    return "the console was " + std::to_string(clipped_->X) + " columns by " +
-           std::to_string(clipped_->Y) + " rows; the screen needs " + std::to_string(kColumns) +
-           " by " + std::to_string(kRows) + ", so part of it was not shown";
-  }
-
  private:
-  void present(const Screen& screen, bool end) {
+  bool needsRedraw() const override { return started_ && resized_; }
+
+  void present(const Screen& screen, bool end) override {
     if (!started_ || resized_) {
       locate();
       if (!started_) clearWindow();
@@ -291,8 +277,7 @@ class ConsoleOutput : public Output {
     if (screen.cursorColumn() <= visibleColumns_ && screen.cursorRow() <= visibleRows_) {
       SetConsoleCursorPosition(handle_, cursor);
     }
-    if (bellPending_) {
-      bellPending_ = false;
+    if (takeBell()) {
       DWORD written = 0;
       WriteConsoleW(handle_, L"\a", 1, &written, nullptr);
     }
@@ -303,7 +288,6 @@ class ConsoleOutput : public Output {
         SetConsoleCursorInfo(handle_, &info);
       }
     }
-    pacer_.sent(monotonicMs());
   }
 
   // Where the screen goes: the window's top left, clipped to the buffer.
@@ -315,9 +299,7 @@ class ConsoleOutput : public Output {
     const int windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
     visibleColumns_ = std::clamp(std::min(windowColumns, info.dwSize.X - origin_.X), 0, kColumns);
     visibleRows_ = std::clamp(std::min(windowRows, info.dwSize.Y - origin_.Y), 0, kRows);
-    if (visibleColumns_ < kColumns || visibleRows_ < kRows) {
-      clipped_ = COORD{static_cast<SHORT>(windowColumns), static_cast<SHORT>(windowRows)};
-    }
+    if (visibleColumns_ < kColumns || visibleRows_ < kRows) shownInPart(windowColumns, windowRows);
   }
 
   // At start whatever the window showed goes, as a terminal is cleared.
@@ -353,12 +335,8 @@ class ConsoleOutput : public Output {
   COORD origin_{0, 0};
   int visibleColumns_ = kColumns;
   int visibleRows_ = kRows;
-  std::optional<COORD> clipped_;
-  FramePacer pacer_;
-  const Screen* screen_ = nullptr;
   bool started_ = false;
   bool resized_ = false;
-  bool bellPending_ = false;
 };
 
 // ---------------------------------------------------------------------------
