@@ -63,9 +63,10 @@
 // and terminals disagree on where the cursor stays), and its row too where
 // auto-wrap stays on.
 //
-// Work. The screen says which columns of each row changed since this
-// renderer took its changes; only those cells are looked at, so a frame
-// that changes one cell costs about that cell.
+// Work. The frame diff (frame_diff.hpp) gives the runs of cells that look
+// different since this renderer's last frame, from the columns the screen
+// says changed; only those are painted, so a frame that changes one cell
+// costs about that cell.
 #include "console/screen/renderer.hpp"
 
 #include <algorithm>
