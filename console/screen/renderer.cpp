@@ -469,7 +469,7 @@ void Renderer::blankRun(std::string& out, int row, int column) {
   } else if (ech < written) {
     moveTo(out, row, column);
     setBlankAttribute(out, back, row, column);
-    out += counted(Counted::Erase, stretch.last - column + 1);
+    out += counted<Counted::Erase>(stretch.last - column + 1);
     shownAsWanted(row, column, stretch.last);
   } else {
     spaces(out, row, stretch);
@@ -510,7 +510,7 @@ std::size_t Renderer::spacesCost(int row, const BlankStretch& stretch) const {
     } else {
       int gap = c;
       while (!needed(row, gap)) ++gap;
-      bytes += std::min(static_cast<std::size_t>(gap - c), cost(counted(Counted::Right, gap - c)));
+      bytes += std::min(static_cast<std::size_t>(gap - c), cost(counted<Counted::Right>(gap - c)));
       c = gap - 1;
     }
   }
@@ -520,7 +520,7 @@ std::size_t Renderer::spacesCost(int row, const BlankStretch& stretch) const {
 std::size_t Renderer::eraseCharactersCost(int row, const BlankStretch& stretch) const {
   if (!capabilities_.eraseCharacters || !erasesInColour()) return SIZE_MAX;
   return moveCost(state_.column, row, stretch.column) +
-         cost(counted(Counted::Erase, stretch.last - stretch.column + 1)) +
+         cost(counted<Counted::Erase>(stretch.last - stretch.column + 1)) +
          onwardCost(row, stretch, stretch.column);
 }
 
@@ -634,9 +634,9 @@ void Renderer::acrossRows(std::string& best, int fromRow, int fromColumn, int ro
     alongRow(best, feeds, 1, row, column);
   }
   const std::string vertical =
-      row > fromRow ? counted(Counted::Down, row - fromRow) : counted(Counted::Up, fromRow - row);
+      row > fromRow ? counted<Counted::Down>(row - fromRow) : counted<Counted::Up>(fromRow - row);
   if (!vertical.empty()) alongRow(best, vertical, fromColumn, row, column);
-  const std::string address = counted(Counted::RowAddress, row);
+  const std::string address = counted<Counted::RowAddress>(row);
   if (!address.empty()) alongRow(best, address, fromColumn, row, column);
 }
 
@@ -647,19 +647,19 @@ void Renderer::alongRow(std::string& best, const std::string& prefix, int from, 
     best = prefix;
     return;
   }
-  keepShorter(best, prefix, counted(Counted::ColumnAddress, column));
+  keepShorter(best, prefix, counted<Counted::ColumnAddress>(column));
   const std::string home = from == 1 ? prefix : prefix + "\r";
   if (column == 1) keepShorter(best, home);
-  if (column > 1) keepShorter(best, home, counted(Counted::Right, column - 1));
+  if (column > 1) keepShorter(best, home, counted<Counted::Right>(column - 1));
   std::string bytes = home;
   if (column > 1 && rewriteShown(row, 1, column, bytes)) keepShorter(best, bytes);
   if (from > 0 && column > from) {
-    keepShorter(best, prefix, counted(Counted::Right, column - from));
+    keepShorter(best, prefix, counted<Counted::Right>(column - from));
     bytes = prefix;
     if (rewriteShown(row, from, column, bytes)) keepShorter(best, bytes);
   }
   if (from > 0 && column < from) {
-    keepShorter(best, prefix, counted(Counted::Left, from - column));
+    keepShorter(best, prefix, counted<Counted::Left>(from - column));
     // Backspaces wherever they are shorter, also past 3 where there is
     // no CUB.
     if (capabilities_.backspace) {
@@ -711,8 +711,9 @@ std::string Renderer::cursorAddress(int row, int column) const {
   return own.empty() ? cup(row, column) : own[index(row, column)];
 }
 
-std::string Renderer::counted(Counted sequence, int n) const {
-  const CountedForm& form = kCountedForms[static_cast<std::size_t>(sequence)];
+template <Renderer::Counted sequence>
+std::string Renderer::counted(int n) const {
+  constexpr CountedForm form = kCountedForms[static_cast<std::size_t>(sequence)];
   if (!(capabilities_.*form.available) || n < 1) return {};
   const std::vector<std::string>& own = capabilities_.own.*form.own;
   if (own.empty()) return csi(n, form.final);

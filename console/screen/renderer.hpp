@@ -82,7 +82,9 @@ class Renderer {
   // The sequences of one number: a column or row to go to, columns or rows
   // to move by, cells to erase.
   enum class Counted : std::uint8_t { ColumnAddress, RowAddress, Right, Left, Up, Down, Erase };
-  std::string counted(Counted sequence, int n) const;
+  // A template, so that each sequence's fields are known where it is used.
+  template <Counted sequence>
+  std::string counted(int n) const;
   std::string eraseLine() const;
   std::string resetSequence() const;
   // Auto-wrap stays on, and writing the last column moves the cursor on.
