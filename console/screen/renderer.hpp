@@ -48,7 +48,7 @@ class Renderer {
   // What the terminal is known to show and where it stands. A frame may be
   // tried two ways from the same state; the shorter is kept.
   struct State {
-    std::array<Cell, kCells> shown{};  // cells as they look (see look())
+    std::array<Cell, kCells> shown{};  // cells as they look (see lookOn())
     int attribute = -1;                // the visible attribute sent last, -1 unknown
     int row = 0;                       // cursor, 0: unknown
     int column = 0;
@@ -134,6 +134,7 @@ class Renderer {
     int last = 0;
   };
 
+  // The cell as this frame leaves it on the terminal.
   const Cell& wanted(int row, int column) const { return diff_.at(row, column); }
   bool needed(int row, int column) const {
     return state_.shown[index(row, column)] != wanted(row, column);
