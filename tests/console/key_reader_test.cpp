@@ -233,6 +233,8 @@ TEST(KeyReaderTest, ReportPauseDropsEarlyKeysThenTakesOneWholeKey) {
     int redraws = 0;
     rig.reader->awaitAnyKey([&] { ++redraws; });
     EXPECT_GE(redraws, 1);
+    // The screen is drawn again after every wait, in the pause and after it.
+    EXPECT_EQ(redraws, static_cast<int>(rig.source->timeouts.size()));
     EXPECT_EQ(rig.source->discards, 1);
     EXPECT_FALSE(rig.reader->breakPending());
     EXPECT_EQ(rig.takeKeys(3), c.left);
