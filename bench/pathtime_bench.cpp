@@ -8,13 +8,7 @@
 // --stats measure it, beside the loops' own figures.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +26,7 @@
 #include "pathtime/main_flow.hpp"
 #include "pathtime/path_search.hpp"
 #include "pathtime/search_stats.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 
 namespace {
 
@@ -215,46 +210,11 @@ BENCHMARK(BM_PathSearchAsJsonTimesIt)
 // Runs the program on a fresh 80 x 25 pseudo-terminal and drains everything
 // it draws until the terminal closes. False if it could not be run.
 bool RunInPseudoTerminal(const std::string& program, int& status) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  const char* slaveName = ptsname(master);
-  if (slaveName == nullptr) return false;
-  const std::string slavePath = slaveName;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    setsid();
-    const int slave = open(slavePath.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-    ioctl(slave, TIOCSCTTY, 0);
-    ioctl(slave, TIOCSWINSZ, &size);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    close(master);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-
-  // Read until the last holder of the terminal closes it (EIO); give up on
-  // a program that hangs.
-  char buffer[65536];
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    const int ready = poll(&p, 1, 20000);
-    if (ready <= 0) {
-      kill(child, SIGKILL);
-      break;
-    }
-    if (read(master, buffer, sizeof buffer) <= 0) break;
-  }
-  waitpid(child, &status, 0);
-  close(master);
+  test_support::PseudoTerminal terminal;
+  if (!terminal.start(test_support::Launch(program))) return false;
+  // Give up on a program that hangs.
+  if (!terminal.readToEnd(20000)) terminal.kill();
+  status = terminal.reap().value_or(-1);
   return true;
 }
 

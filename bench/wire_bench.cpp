@@ -14,13 +14,7 @@
 //   tmux-256color:  startup 2193, sheet 1170, str12 31, error 43, whole 3150
 //   vt100:          startup 60, sheet 967, str12 17, error 36, whole 2150
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,7 +23,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/support/pseudo_terminal.hpp"
 
 namespace {
 
@@ -53,46 +50,14 @@ class PseudoTerminalRun {
  public:
   PseudoTerminalRun(const std::string& program, const std::string& term,
                     const std::string& directory) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const char* slaveName = ptsname(master_);
-    if (slaveName == nullptr) return;
-    const std::string slavePath = slaveName;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    child_ = fork();
-    if (child_ != 0) return;
-    setsid();
-    const int slave = open(slavePath.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-    ioctl(slave, TIOCSCTTY, 0);
-    ioctl(slave, TIOCSWINSZ, &size);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    close(master_);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("TERM", term.c_str(), 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("NO_COLOR");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    test_support::Launch launch(program);
+    launch.folder = directory;
+    launch.unset = {"NO_COLOR"};
+    launch.set = {{"TERM", term}, {"LC_ALL", "C.UTF-8"}};
+    started_ = terminal_.start(launch);
   }
 
-  ~PseudoTerminalRun() {
-    if (child_ > 0 && !reaped_) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  PseudoTerminalRun(const PseudoTerminalRun&) = delete;
-  PseudoTerminalRun& operator=(const PseudoTerminalRun&) = delete;
-
-  bool started() const { return child_ > 0; }
+  bool started() const { return started_; }
 
   // Bytes read until the program sits in its wait for a key with nothing
   // more to send; nullopt if it ended or hung instead.
@@ -101,7 +66,7 @@ class PseudoTerminalRun {
     int quiet = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      const long n = drain(50);
+      const long n = terminal_.drain(50);
       if (n < 0) return std::nullopt;
       total += static_cast<std::size_t>(n);
       quiet = n == 0 ? quiet + 1 : 0;
@@ -109,7 +74,7 @@ class PseudoTerminalRun {
       const Place place = where();
       // Where the kernel does not say, half a second of silence stands in.
       if (place == Place::Waiting || (place == Place::Unknown && quiet >= 10)) {
-        const long rest = drain(0);
+        const long rest = terminal_.drain(0);
         if (rest < 0) return std::nullopt;
         if (rest == 0) return total;
         total += static_cast<std::size_t>(rest);
@@ -121,50 +86,28 @@ class PseudoTerminalRun {
 
   // Bytes read until the terminal closes, and the exit status.
   std::optional<std::size_t> untilExit(int& status) {
-    std::size_t total = 0;
-    for (;;) {
-      const long n = drain(20000);
-      if (n < 0) break;
-      if (n == 0) return std::nullopt;  // hung
-      total += static_cast<std::size_t>(n);
-    }
-    waitpid(child_, &status, 0);
-    reaped_ = true;
-    return total;
+    const std::size_t before = terminal_.output().size();
+    if (!terminal_.readToEnd(20000)) return std::nullopt;  // hung
+    status = terminal_.reap().value_or(-1);
+    return terminal_.output().size() - before;
   }
 
   void type(const std::string& keys) {
     // One key at a time, as typed, each followed by its echo.
     for (char key : keys) {
-      if (write(master_, &key, 1) != 1) return;
+      if (!terminal_.type(std::string_view(&key, 1))) return;
       untilWaiting();
     }
   }
 
-  void press(char key) {
-    if (write(master_, &key, 1) != 1) return;
-  }
+  void press(char key) { terminal_.type(std::string_view(&key, 1)); }
 
  private:
-  // Bytes read within `timeoutMs` of silence; -1 once the terminal closed.
-  long drain(int timeoutMs) {
-    long total = 0;
-    char buffer[65536];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      const int ready = poll(&p, 1, total == 0 ? timeoutMs : 0);
-      if (ready <= 0) return total;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return total > 0 ? total : -1;
-      total += n;
-    }
-  }
-
   enum class Place { Waiting, Busy, Unknown };
 
   // Whether the program sits in its wait for input, by the kernel's word.
   Place where() const {
-    std::ifstream wchan("/proc/" + std::to_string(child_) + "/wchan");
+    std::ifstream wchan("/proc/" + std::to_string(terminal_.child()) + "/wchan");
     std::string name;
     wchan >> name;
     if (name.empty() || name == "0") return Place::Unknown;
@@ -174,9 +117,8 @@ class PseudoTerminalRun {
     return waiting ? Place::Waiting : Place::Busy;
   }
 
-  int master_ = -1;
-  pid_t child_ = -1;
-  bool reaped_ = false;
+  test_support::PseudoTerminal terminal_;
+  bool started_ = false;
 };
 
 std::string binary(const char* name) { return std::string(SPT_BIN_DIR) + "/" + name; }

@@ -1,15 +1,8 @@
 // sheetfix in a real pseudo-terminal under several TERM and NO_COLOR
 // settings, with every byte it sends kept: each dialect sends only what
 // its terminal has, and the run is the same whatever the dialect.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +11,7 @@
 
 #include "../console/virtual_terminal.hpp"
 #include "../sheetfix/temp_folder.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 #include "tmux_harness.hpp"
 
 namespace {
@@ -34,90 +28,33 @@ struct PseudoTerminalRun {
   bool completed = false;
 };
 
-// The bytes without their CSI sequences: a text the program drew in two
-// frames (a busy frame on a loaded machine) still reads as one.
-std::string withoutSequences(const std::string& bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      i += 2;
-      while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e)) ++i;
-    } else {
-      text += bytes[i];
-    }
-  }
-  return text;
-}
-
 // Runs `program` in `folder` on an 80 x 25 pseudo-terminal with `env` set.
 PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::string& folder,
                                       const std::vector<std::pair<std::string, std::string>>& env,
                                       const std::vector<Step>& steps, bool settle = false,
                                       const char* argument = nullptr) {
   PseudoTerminalRun run;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
-  const std::string slavePath = ptsname(master);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    const int slave = open(slavePath.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-    ioctl(slave, TIOCSCTTY, 0);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(slave, TIOCSWINSZ, &size);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    unsetenv("NO_COLOR");
-    setenv("LC_ALL", "C.UTF-8", 1);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Reads until `text` has shown (or, empty, until the terminal closes).
-  auto readUntil = [&](const std::string& text) {
-    for (;;) {
-      if (!text.empty() && withoutSequences(run.output).find(text) != std::string::npos)
-        return true;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0) return false;
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return text.empty();
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  };
-  // With `settle`, each step waits for the program to go quiet (to wait for
-  // its keys) once its text is there, so the frame is whole.
-  auto quiet = [&] {
-    for (;;) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 150) <= 0) return;
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  };
+  test_support::Launch launch(program);
+  if (argument != nullptr) launch.arguments.emplace_back(argument);
+  launch.folder = folder;
+  launch.unset = {"NO_COLOR"};
+  launch.set = {{"LC_ALL", "C.UTF-8"}};
+  launch.set.insert(launch.set.end(), env.begin(), env.end());
+  test_support::PseudoTerminal terminal;
+  if (!terminal.start(launch)) return run;
   bool ok = true;
   for (const Step& step : steps) {
-    ok = ok && readUntil(step.waitFor);
-    if (ok && settle) quiet();
-    run.marks.push_back(run.output.size());
-    if (ok &&
-        write(master, step.keys.data(), step.keys.size()) != static_cast<ssize_t>(step.keys.size()))
-      ok = false;
+    ok = ok && terminal.waitForText(step.waitFor);
+    // With `settle`, each step waits for the program to go quiet (to wait
+    // for its keys) once its text is there, so the frame is whole.
+    if (ok && settle) terminal.readUntilQuiet(150);
+    run.marks.push_back(terminal.output().size());
+    ok = ok && terminal.type(step.keys);
   }
-  ok = ok && readUntil("");
-  if (!ok) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
+  ok = ok && terminal.readToEnd(10000);
+  if (!ok) terminal.kill();
+  const int status = terminal.reap().value_or(-1);
+  run.output = terminal.output();
   run.completed = ok;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;

@@ -2,11 +2,8 @@
 // a pseudo-terminal, the way a terminal window runs it: closing the window
 // (the master side) must end the run without a save.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +19,8 @@
 
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
+#include "tests/support/escapes.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 #include "tmux_harness.hpp"
 
 namespace {
@@ -42,73 +41,30 @@ class PtySession {
   PtySession(const std::string& program, const std::string& workdir,
              const std::string& reportFolder, const std::vector<int>& ignored, const char* term)
       : pidFile_(reportFolder + "/pid"), statusFile_(reportFolder + "/status") {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
-    const std::string slave = ::ptsname(master_);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &size);
-
-    leader_ = ::fork();
-    if (leader_ == 0) runLeader(slave, program, workdir, ignored, term);
-  }
-
-  ~PtySession() {
-    closeTerminal();
-    if (leader_ > 0) {
-      ::kill(leader_, SIGKILL);
-      ::waitpid(leader_, nullptr, 0);
-    }
+    if (!terminal_.startWith([&] { runLeader(program, workdir, ignored, term); })) std::abort();
   }
 
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
   void type(std::string_view text) {
-    if (::write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      std::abort();
+    if (!terminal_.type(text)) std::abort();
   }
 
   // Reads what the program draws until `needle` has shown. Escape
   // sequences are skipped, so text drawn in two frames (a busy frame on a
   // loaded machine) still matches.
   bool waitForOutput(std::string_view needle, int timeoutMs = 10000) {
-    return drainUntil([&] { return textOf(output_).find(needle) != std::string::npos; }, timeoutMs);
-  }
-
-  // `bytes` without their control sequences (CSI, OSC and two-byte ESC ones).
-  static std::string textOf(const std::string& bytes) {
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] != '\x1b' || i + 1 == bytes.size()) {
-        text += bytes[i];
-        continue;
-      }
-      const char kind = bytes[++i];
-      if (kind == '[') {
-        while (i + 1 < bytes.size() && !(bytes[i + 1] >= 0x40 && bytes[i + 1] <= 0x7e)) ++i;
-        ++i;
-      } else if (kind == ']') {
-        while (i + 1 < bytes.size() && bytes[i + 1] != '\a' && bytes[i + 1] != '\x1b') ++i;
-        ++i;
-      } else if (kind == '(' || kind == ')') {
-        ++i;
-      }
-    }
-    return text;
+    return terminal_.waitForText(needle, timeoutMs);
   }
 
   // Keeps reading for `ms`, so the program never blocks on a full terminal.
   void settle(int ms) {
-    drainUntil([] { return false; }, ms);
+    terminal_.readUntil([] { return false; }, ms);
   }
 
   // The window closes.
-  void closeTerminal() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
+  void closeTerminal() { terminal_.closeMaster(); }
 
   std::optional<int> jobPid(int timeoutMs = 10000) { return readNumber(pidFile_, timeoutMs); }
 
@@ -116,31 +72,21 @@ class PtySession {
   std::optional<int> waitForStatus(int timeoutMs = 15000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (master_ >= 0) settle(20);
-      int status = 0;
-      if (::waitpid(leader_, &status, WNOHANG) == leader_) {
-        leader_ = -1;
-        return readNumber(statusFile_, 0);
-      }
-      if (master_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Reads on while the window is open; drain() answers at once once
+      // it is closed.
+      if (terminal_.drain(20) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (terminal_.reap(false)) return readNumber(statusFile_, 0);
     }
     return std::nullopt;
   }
 
-  const std::string& output() const { return output_; }
+  const std::string& output() const { return terminal_.output(); }
 
  private:
-  [[noreturn]] void runLeader(const std::string& slave, const std::string& program,
-                              const std::string& workdir, const std::vector<int>& ignored,
-                              const char* term) {
-    ::close(master_);  // only the test holds the window open
+  // Runs in the child, which leads the session and holds the terminal.
+  [[noreturn]] void runLeader(const std::string& program, const std::string& workdir,
+                              const std::vector<int>& ignored, const char* term) {
     ::signal(SIGHUP, SIG_IGN);
-    ::setsid();
-    const int fd = ::open(slave.c_str(), O_RDWR);  // the session's controlling terminal
-    if (fd < 0) ::_exit(120);
-    ::dup2(fd, 0);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
     const pid_t job = ::fork();
     if (job == 0) {
       ::setpgid(0, 0);
@@ -183,29 +129,9 @@ class PtySession {
     }
   }
 
-  template <typename Done>
-  bool drainUntil(Done done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0 || master_ < 0) return done();
-      pollfd in{master_, POLLIN, 0};
-      if (::poll(&in, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return done();  // every slave closed: the session has ended
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
   std::string pidFile_;
   std::string statusFile_;
-  int master_ = -1;
-  pid_t leader_ = -1;
-  std::string output_;
+  test_support::PseudoTerminal terminal_;
 };
 
 fixture::Character hero() {
@@ -361,7 +287,8 @@ TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {
   // Still there and still answering.
   session->type("NOPE\r");
   EXPECT_EQ(session->waitForStatus(), 1) << session->output();
-  EXPECT_NE(PtySession::textOf(session->output()).find("Doesn't exist"), std::string::npos)
+  EXPECT_NE(test_support::withoutEscapes(session->output()).find("Doesn't exist"),
+            std::string::npos)
       << session->output();
   expectFileUntouched();
 }
