@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tmux_harness.hpp"
@@ -202,6 +201,26 @@ TEST(ConsoleE2eTest, KeysArriveUntranslatedWhateverInputModesTheTerminalHad) {
   }
 }
 
+// Returns once the report on the screen waits for its key, past the pause
+// that drops keys typed during it. The pause is one sleep in the wait for
+// input with a time limit, the wait for the key the next sleep; so the wait
+// is for one sleep more than the first one seen. Had the test looked late,
+// the first sleep seen is already the wait for the key, none follows, and
+// the time limit below ends the wait.
+void waitPastTheReportsPause(TmuxSession& session, int pid) {
+  std::optional<e2e::Sleeps> first;
+  ASSERT_TRUE(session.waitFor([&] {
+    first = session.sleepsOf(pid);
+    return first && first->waiting;
+  })) << "termprobe never waited";
+  session.waitFor(
+      [&] {
+        const std::optional<e2e::Sleeps> now = session.sleepsOf(pid);
+        return now && now->waiting && now->count > first->count;
+      },
+      2000);
+}
+
 TEST(ConsoleE2eTest, KeyThatEndsTheReportIsReadWholeSoNoneOfItReachesTheShell) {
   struct Case {
     const char* name;
@@ -223,8 +242,9 @@ TEST(ConsoleE2eTest, KeyThatEndsTheReportIsReadWholeSoNoneOfItReachesTheShell) {
         "echo \"left:[$(dd bs=64 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')] rc=$rc\"";
     TmuxSession session(options);
     ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
-    // Past the report's pause, which drops keys typed during it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::optional<int> pid = session.pidOf("termprobe");
+    ASSERT_TRUE(pid.has_value());
+    waitPastTheReportsPause(session, *pid);
     if (c.op == 'p') session.press(c.key);
     if (c.op == 't') session.type(c.key);
     ASSERT_TRUE(session.waitForText("left:[")) << session.screenText();

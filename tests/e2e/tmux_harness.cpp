@@ -459,6 +459,25 @@ std::optional<char> TmuxSession::processState(int pid) {
   return stat[close + 2];
 }
 
+std::optional<Sleeps> TmuxSession::sleepsOf(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::istringstream status(readWholeFile(proc + "/status"));
+  std::optional<Sleeps> sleeps;
+  bool sleeping = false;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:", 0) == 0) sleeping = line.find('S') != std::string::npos;
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+      sleeps = Sleeps{std::atol(line.c_str() + line.find(':') + 1), false};
+    }
+  }
+  if (!sleeps || !sleeping) return sleeps;
+  // Where the kernel names no function ("0"), any sleep counts as a wait.
+  const std::string wchan = readWholeFile(proc + "/wchan");
+  sleeps->waiting = wchan.empty() || wchan == "0" || wchan.find("poll") != std::string::npos ||
+                    wchan.find("select") != std::string::npos;
+  return sleeps;
+}
+
 std::optional<int> pressUntilExit(TmuxSession& session) {
   std::optional<int> status;
   session.waitFor(

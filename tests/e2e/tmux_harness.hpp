@@ -27,6 +27,13 @@ struct Cell {
   bool blink = false;
 };
 
+// The sleeps a process has gone into of its own accord (each wait for input
+// or for a timeout is one), and whether it sleeps now in such a wait.
+struct Sleeps {
+  long count = 0;
+  bool waiting = false;
+};
+
 struct Options {
   std::string command;  // run by sh in `workdir`
   std::string workdir;  // empty: the session's temporary directory
@@ -80,6 +87,8 @@ class TmuxSession {
   bool signalProcess(std::string_view name, int signal);
   // The process state letter from the kernel ('T' stopped, 'S' sleeping).
   std::optional<char> processState(int pid);
+  // The process's sleeps so far, from the kernel; nullopt once it has gone.
+  std::optional<Sleeps> sleepsOf(int pid);
 
   // The session's temporary directory (also the default working directory).
   const std::string& directory() const { return dir_; }
