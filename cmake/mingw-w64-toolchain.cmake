@@ -21,6 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(SPT_WINE wine)
-if(SPT_WINE)
+find_program(SPT_BASH bash)
+if(SPT_WINE AND SPT_BASH)
+  # Through a wrapper that tries a run again only when wine failed to start
+  # the program (status 1 before any output), never when the program ran.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SPT_BASH} ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${SPT_WINE})
+elseif(SPT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SPT_WINE})
 endif()

@@ -31,10 +31,30 @@ await() {
   return 1
 }
 
+blank() { [ -z "$(pane | tr -d ' \n')" ]; }
+# Runs the wine command line $1 in the pane, its status into "status".
+# Now and then, under load, wine fails to start the program: it ends with
+# status 1 before anything is drawn. Only then is it started again, at
+# most twice more; a program that drew or ended otherwise is left as it is.
+start() {
+  for try in 1 2 3; do
+    rm -f "$work/status"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
+      "timeout --foreground 150 $1; echo \$? > status; sleep 30"
+    for _ in $(seq 1 240); do
+      if [ -s "$work/status" ] || ! blank; then break; fi
+      sleep 0.25
+    done
+    if ! { [ "$(cat "$work/status" 2>/dev/null)" = 1 ] && blank; }; then return 0; fi
+    tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+    echo "wine did not start $1 (status 1, nothing drawn; try $try of 3)"
+  done
+  return 1
+}
+
 case "$mode" in
   cells)
-    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-      "timeout --foreground 150 wine '$bin/consoleprobe.exe' cells cells.report; echo \$? > status; sleep 30"
+    start "wine '$bin/consoleprobe.exe' cells cells.report"
     for _ in $(seq 1 180); do
       [ -f "$work/status" ] && break
       sleep 1
@@ -48,8 +68,7 @@ case "$mode" in
     [ "$(tr -d '\r' < "$work/cells.report")" = "PASS" ]
     ;;
   sheet)
-    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-      "timeout --foreground 150 wine '$bin/sheetfix.exe'; echo \$? > status; sleep 30"
+    start "wine '$bin/sheetfix.exe'"
     await "Enter filename to alter (.vok assumed):" 60
     sleep 2  # the console takes keys once the program reads them
     tmux -L "$socket" send-keys HERO Enter
