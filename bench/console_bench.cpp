@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/varied_screen.hpp"
 #include "console/screen/renderer.hpp"
 #include "console/screen/screen.hpp"
+#include "tests/support/escapes.hpp"
 
 namespace {
 
@@ -33,14 +35,11 @@ Screen variedScreen() {
 }
 
 int sgrCount(const std::string& bytes) {
-  int count = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
-    if (end < bytes.size() && bytes[end] == 'm') ++count;
-  }
-  return count;
+  const std::vector<test_support::ControlSequence> sequences =
+      test_support::controlSequences(bytes);
+  return static_cast<int>(
+      std::count_if(sequences.begin(), sequences.end(),
+                    [](const auto& sequence) { return sequence.final == 'm'; }));
 }
 
 void BM_FullFrame(benchmark::State& state) {

@@ -4,16 +4,14 @@
 
 #include <array>
 #include <cstdio>
-#ifdef _WIN32
-#include <process.h>
-#endif
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_file.hpp"
 
 namespace console {
 namespace {
@@ -26,34 +24,9 @@ constexpr std::array<OptionRule, 5> kRules{{
     {"verbose", 'v', OptionArgument::None},
 }};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A file that goes away when closed. Windows' tmpfile picks names that clash
-// between test processes running at once, so there the test names its own.
-File scratchFile() {
-#ifdef _WIN32
-  static int count = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("cli_test_" + std::to_string(_getpid()) + "_" + std::to_string(++count));
-  return File(std::fopen(path.string().c_str(), "w+bD"));  // D: deleted when closed
-#else
-  return File(std::tmpfile());
-#endif
-}
-
-std::string contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[256];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  return text;
-}
+using test_support::contents;
+using test_support::File;
+using test_support::scratchFile;
 
 // The parse as one line: options as name or name=value, then operands in
 // brackets, then the refusal after "!".

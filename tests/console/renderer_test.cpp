@@ -10,6 +10,7 @@
 #include "console/screen/capabilities.hpp"
 #include "console/text/cp437.hpp"
 #include "console/screen/screen.hpp"
+#include "tests/support/escapes.hpp"
 #include "tests/support/shortest_bytes.hpp"
 #include "virtual_terminal.hpp"
 
@@ -117,22 +118,8 @@ void clearRandomly(Screen& screen, std::mt19937& random) {
   fillRandomly(screen, random, static_cast<int>(random() % 200), false);
 }
 
-struct Sequence {
-  std::string params;
-  char final;
-};
-
-// The CSI sequences in `bytes`, in order.
-std::vector<Sequence> sequencesIn(const std::string& bytes) {
-  std::vector<Sequence> found;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
-       i = bytes.find("\x1b[", i + 1)) {
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
-    if (end < bytes.size()) found.push_back(Sequence{bytes.substr(i + 2, end - i - 2), bytes[end]});
-  }
-  return found;
-}
+using Sequence = ::test_support::ControlSequence;
+using ::test_support::controlSequences;
 
 // One frame rendered, fed to the terminal and checked.
 void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen& screen,
@@ -347,7 +334,7 @@ TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
       renderer.render(screen, TerminalSize{}, out);
     }
     int parameters = 0;
-    for (const Sequence& sequence : sequencesIn(out)) {
+    for (const Sequence& sequence : controlSequences(out)) {
       if (sequence.final != 'm') continue;
       const std::string params = sequence.params + ";";
       for (std::size_t from = 0, semi = params.find(';'); semi != std::string::npos;
@@ -604,7 +591,7 @@ TEST(RendererTest, ErasuresOnlyWhereTheBackgroundComesAlong) {
       EXPECT_NE(all.find(c.mustHave), std::string::npos);
     }
     if (c.mustNotHave != nullptr) {
-      for (const Sequence& sequence : sequencesIn(all)) {
+      for (const Sequence& sequence : controlSequences(all)) {
         EXPECT_NE(std::string(1, sequence.final), c.mustNotHave)
             << "sent ESC [" << sequence.params << sequence.final;
       }
@@ -622,7 +609,7 @@ TEST(RendererTest, NeverSendsRep) {
   Renderer renderer;
   std::string out = renderer.start();
   renderer.render(screen, TerminalSize{}, out);
-  for (const Sequence& sequence : sequencesIn(out)) EXPECT_NE(sequence.final, 'b');
+  for (const Sequence& sequence : controlSequences(out)) EXPECT_NE(sequence.final, 'b');
   VirtualTerminal terminal(kRows, kColumns);
   terminal.feed(out);
   expectShows(terminal, screen, TerminalSize{});

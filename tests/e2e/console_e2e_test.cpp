@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +20,6 @@ e2e::Options probe(const std::string& arguments = "") {
   e2e::Options options;
   options.command = e2e::binPath("termprobe") + (arguments.empty() ? "" : " " + arguments);
   return options;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Modes, colours, auto-wrap and cursor visibility are as before the run.
@@ -292,7 +283,7 @@ TEST(ConsoleE2eTest, CtrlZSuspendsAndAContinueRepaints) {
   // While stopped the terminal is back in the shell's modes.
   int status = 0;
   const std::string modes = e2e::runShell("stty -g < " + session.paneTty(), &status);
-  EXPECT_EQ(modes, readFile(session.directory() + "/stty.before"));
+  EXPECT_EQ(modes, e2e::readWholeFile(session.directory() + "/stty.before"));
   EXPECT_TRUE(session.cursorVisible());
   // Something else writes on the terminal meanwhile.
   e2e::runShell("printf 'JUNK JUNK' > " + session.paneTty());
@@ -387,12 +378,13 @@ TEST(ConsoleE2eTest, KeysFromTheTerminalWithOutputToAFileAreNotEchoed) {
   TmuxSession session(probe("> out.txt"));
   // Nothing on the screen to wait for: the frame in the file says it waits.
   ASSERT_TRUE(session.waitFor([&] {
-    return readFile(session.directory() + "/out.txt").find("Type here:") != std::string::npos;
+    return e2e::readWholeFile(session.directory() + "/out.txt").find("Type here:") !=
+           std::string::npos;
   }));
   session.type("secret");
   session.press("Enter");
   EXPECT_EQ(session.waitForExit(), 0);
-  const std::string out = readFile(session.directory() + "/out.txt");
+  const std::string out = e2e::readWholeFile(session.directory() + "/out.txt");
   EXPECT_NE(out.find("You typed: [secret]"), std::string::npos) << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(session.screenText().find("secret"), std::string::npos) << session.screenText();

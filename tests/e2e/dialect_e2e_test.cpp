@@ -11,6 +11,7 @@
 
 #include "../console/virtual_terminal.hpp"
 #include "../sheetfix/temp_folder.hpp"
+#include "tests/support/escapes.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 #include "tmux_harness.hpp"
 
@@ -63,12 +64,9 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& program, const std::str
 // The SGR parameters sent, in order.
 std::vector<int> sgrParameters(const std::string& bytes) {
   std::vector<int> found;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
-       i = bytes.find("\x1b[", i + 1)) {
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
-    if (end >= bytes.size() || bytes[end] != 'm') continue;
-    const std::string params = bytes.substr(i + 2, end - i - 2) + ";";
+  for (const test_support::ControlSequence& sequence : test_support::controlSequences(bytes)) {
+    if (sequence.final != 'm') continue;
+    const std::string params = sequence.params + ";";
     for (std::size_t from = 0, semi = params.find(';'); semi != std::string::npos;
          from = semi + 1, semi = params.find(';', from)) {
       found.push_back(semi == from ? 0 : std::stoi(params.substr(from, semi - from)));

@@ -37,13 +37,6 @@ std::string shellQuote(std::string_view text) {
   return quoted;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeWholeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -182,6 +175,13 @@ std::size_t utf8Length(unsigned char lead) {
 }
 
 }  // namespace
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 std::vector<std::vector<Cell>> parseStyledText(std::string_view text) {
   std::vector<std::vector<Cell>> rows(1);

@@ -107,6 +107,9 @@ class TmuxSession {
 // SPT_BIN_DIR + "/" + name.
 std::string binPath(std::string_view name);
 
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
 // Presses a key until the program has ended, and returns its exit status: the
 // fatal and break reports drop keys typed during their pause on purpose, so
 // one press alone could be lost.

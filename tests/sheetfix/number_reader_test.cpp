@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "tests/support/locale.hpp"
 
 namespace sheetfix {
 namespace {
@@ -158,15 +159,10 @@ TEST(NumberReader, NumbersTooSmallForSingleReadAsZero) {
 
 TEST(NumberReader, PointIsAPointWhateverTheLocale) {
   // A locale with a decimal comma must not change the reading.
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
+  const ::test_support::DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
   expectReads({"12.75", 12.75f});
   expectReads({"12,75", 12.0f});
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

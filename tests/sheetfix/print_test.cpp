@@ -19,6 +19,7 @@
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/json.hpp"
+#include "tests/support/scratch_file.hpp"
 
 namespace sheetfix {
 namespace {
@@ -327,10 +328,14 @@ TEST(RecordJson, SingleThatJsonCannotCarryIsItsBits) {
     std::string text;  // as JSON writes it
   };
   const Case cases[] = {
-      {0x7F800000, R"({"float32": "7f800000"})"}, {0xFF800000, R"({"float32": "ff800000"})"},
-      {0x7FC00000, R"({"float32": "7fc00000"})"}, {0xFFC00001, R"({"float32": "ffc00001"})"},
-      {0x7F800001, R"({"float32": "7f800001"})"}, {0x80000000, R"({"float32": "80000000"})"},
-      {0x3F800000, "1"},                          {0x00000000, "0"},
+      {0x7F800000, R"({"float32": "7f800000"})"},
+      {0xFF800000, R"({"float32": "ff800000"})"},
+      {0x7FC00000, R"({"float32": "7fc00000"})"},
+      {0xFFC00001, R"({"float32": "ffc00001"})"},
+      {0x7F800001, R"({"float32": "7f800001"})"},
+      {0x80000000, R"({"float32": "80000000"})"},
+      {0x3F800000, "1"},
+      {0x00000000, "0"},
       {0x00000001, "1e-45"},
   };
   for (const Case& c : cases) {
@@ -354,20 +359,9 @@ TEST(RecordJson, SampleCharactersPrintEveryFieldAsStored) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  return text;
-}
+using ::test_support::contents;
+using ::test_support::File;
+using ::test_support::scratchFile;
 
 struct Printed {
   int status = 0;
@@ -376,8 +370,8 @@ struct Printed {
 };
 
 Printed print(const std::string& typedName, std::FILE* out = nullptr) {
-  File ownOut(std::tmpfile());
-  File err(std::tmpfile());
+  File ownOut = scratchFile();
+  File err = scratchFile();
   Printed p;
   p.status = printCharacter("demo", typedName, out != nullptr ? out : ownOut.get(), err.get());
   p.out = contents(ownOut.get());

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <string>
 #include <system_error>
 #include <version>
+
+#include "tests/support/locale.hpp"
 
 namespace sheetfix {
 namespace {
@@ -77,15 +78,10 @@ TEST(SingleFromChars, ReadsDecimalFormsAndStopsWhereFromCharsStops) {
 }
 
 TEST(SingleFromChars, FallbackReadsThePointWhateverTheLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
+  const ::test_support::DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
   expectFromChars({"12.75", {}, 5, 12.75f});
   expectFromChars({"12,75", {}, 2, 12.0f});
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 #if defined(__cpp_lib_to_chars)
@@ -232,9 +228,9 @@ TEST(ShortestSingleScientific, FallbackWritesWhatToCharsWrites) {
     return std::string(buffer, result.ptr);
   };
   EXPECT_EQ(shortestSingleScientific(123456790528.0f), "1.2345679e+11");
-  for (const float value : {0.0f, -0.0f, 1.0f, 0.1f, -16777216.0f, 1e10f,
-                            std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::denorm_min()}) {
+  for (const float value :
+       {0.0f, -0.0f, 1.0f, 0.1f, -16777216.0f, 1e10f, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min()}) {
     EXPECT_EQ(shortestSingleScientificFallback(value), toChars(value));
   }
   std::mt19937 random(2323);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -36,6 +37,27 @@ inline std::string withoutEscapes(std::string_view bytes) {
     }
   }
   return text;
+}
+
+// A CSI sequence: the bytes between ESC [ and the final byte, and the
+// final byte ('m' for colours, 'H' for a cursor move...).
+struct ControlSequence {
+  std::string params;
+  char final;
+};
+
+// The CSI sequences in `bytes`, in order; one cut off at the end is left out.
+inline std::vector<ControlSequence> controlSequences(std::string_view bytes) {
+  std::vector<ControlSequence> found;
+  for (std::size_t i = bytes.find("\x1b["); i != std::string_view::npos;
+       i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+    if (end < bytes.size()) {
+      found.push_back(ControlSequence{std::string(bytes.substr(i + 2, end - i - 2)), bytes[end]});
+    }
+  }
+  return found;
 }
 
 }  // namespace test_support

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,15 @@ TEST(WithoutEscapes, KeepsTheTextAndDropsEachKindOfSequence) {
   for (const Case& c : cases) {
     EXPECT_EQ(withoutEscapes(c.bytes), c.text) << c.name;
   }
+}
+
+TEST(ControlSequences, ListsEachWithItsParametersAndFinalByte) {
+  const auto found = test_support::controlSequences(
+      "A\x1b[0;1;33m\x1b[12;40HB\x1b]0;title\a\x1b[?25l\x1b(B\x1b[K\x1b[5");
+  std::vector<std::string> seen;
+  for (const auto& sequence : found) seen.push_back(sequence.params + "|" + sequence.final);
+  // The OSC and the character set are not CSI; the last one is cut off.
+  EXPECT_EQ(seen, (std::vector<std::string>{"0;1;33|m", "12;40|H", "?25|l", "|K"}));
 }
 
 }  // namespace

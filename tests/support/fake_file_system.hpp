@@ -49,9 +49,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
   bool has(const std::string& path) const { return names_.count(path) != 0; }
   const Bytes& bytes(const std::string& path) const { return names_.at(path)->data; }
-  const std::string& metadata(const std::string& path) const {
-    return names_.at(path)->metadata;
-  }
+  const std::string& metadata(const std::string& path) const { return names_.at(path)->metadata; }
   std::vector<std::string> names() const {
     std::vector<std::string> all;
     for (const auto& entry : names_) all.push_back(entry.first);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,11 +11,13 @@
 #include "console/core/errors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/save.hpp"
+#include "tests/support/fatal.hpp"
 #include "tests/windows/windows_folder.hpp"
 
 namespace sheetfix {
 namespace {
 
+using ::test_support::fatalNumber;
 using windows_test::Bytes;
 using windows_test::Folder;
 using windows_test::readBytes;
@@ -34,15 +35,6 @@ Bytes overwritten(const Bytes& layout, const Bytes& old) {
   if (old.size() > layout.size())
     result.insert(result.end(), old.begin() + static_cast<long>(layout.size()), old.end());
   return result;
-}
-
-int fatalNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const console::FatalError& error) {
-    return error.number();
-  }
-  return -1;
 }
 
 // A save as the editor makes one of a file it has just loaded.
