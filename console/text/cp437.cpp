@@ -108,6 +108,8 @@ std::string_view cp437Utf8(std::uint8_t code) {
   return {kUtf8.bytes[code].data(), kUtf8.length[code]};
 }
 
+char32_t cp437Unicode(std::uint8_t code) { return kUnicode[code]; }
+
 std::string cp437ToSystem(std::string_view text, bool systemUtf8) {
   if (!systemUtf8) return std::string(text);
   std::string out;
@@ -187,7 +189,7 @@ std::u16string cp437ToUtf16(std::string_view text) {
   for (const char ch : text) {
     const auto code = static_cast<std::uint8_t>(ch);
     // One unit each: every glyph lies in the first plane.
-    out += static_cast<char16_t>(code < 0x80 ? char32_t{code} : kUnicode[code]);
+    out += static_cast<char16_t>(code < 0x80 ? char32_t{code} : cp437Unicode(code));
   }
   return out;
 }

@@ -11,6 +11,10 @@ namespace console {
 // The glyph as UTF-8 (1 to 3 bytes; the view is static).
 std::string_view cp437Utf8(std::uint8_t code);
 
+// The glyph's code point; every one is in the first plane, below the
+// surrogates, so it is one UTF-16 unit.
+char32_t cp437Unicode(std::uint8_t code);
+
 // Screen text (typed input, a name) as the system writes it, for a file
 // name: each code's glyph as UTF-8 when the system's character set is
 // UTF-8, else the codes as they are.

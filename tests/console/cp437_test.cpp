@@ -53,11 +53,16 @@ TEST(Cp437ToUtf16Test, KeepsAsciiAndGivesEachHighCodeItsGlyph) {
     const std::u16string wide = cp437ToUtf16(one);
     ASSERT_EQ(wide.size(), 1u) << code;
     EXPECT_EQ(utf16ToCp437(wide), one) << code;
+    // The glyph, in UTF-16 and in UTF-8, reads back as its code (but 0's
+    // blank, which reads as the space).
+    const auto glyph = static_cast<char16_t>(cp437Unicode(static_cast<std::uint8_t>(code)));
+    const std::string back = code == 0 ? std::string(" ") : one;
+    EXPECT_EQ(utf16ToCp437(std::u16string(1, glyph)), back) << code;
     if (code >= 0x80) {
-      const auto glyph =
-          systemToCp437(std::string(cp437Utf8(static_cast<std::uint8_t>(code))), true);
-      EXPECT_EQ(glyph, one) << code;
+      EXPECT_EQ(wide[0], glyph) << code;
     }
+    EXPECT_EQ(systemToCp437(std::string(cp437Utf8(static_cast<std::uint8_t>(code))), true), back)
+        << code;
   }
 }
 

@@ -228,10 +228,8 @@ DWORD writeAll(HANDLE handle, const char* data, std::size_t length) {
 std::array<wchar_t, 256> makeGlyphs() {
   std::array<wchar_t, 256> glyphs{};
   for (int code = 0; code < 256; ++code) {
-    const std::string_view utf8 = cp437Utf8(static_cast<std::uint8_t>(code));
-    wchar_t wide[2] = {L' ', 0};
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide, 2);
-    glyphs[static_cast<std::size_t>(code)] = wide[0];
+    glyphs[static_cast<std::size_t>(code)] =
+        static_cast<wchar_t>(cp437Unicode(static_cast<std::uint8_t>(code)));
   }
   return glyphs;
 }
