@@ -17,3 +17,20 @@ function(spt_add_program name)
   add_executable(${name} ${arg_MAIN})
   target_link_libraries(${name} PRIVATE ${name}_core spt_warnings)
 endfunction()
+
+# spt_platform_sources(<target> POSIX <file>... WINDOWS <file>...)
+#
+# Adds to <target> the sources of the platform the build is for, so a
+# difference between the platforms lives in files of its own, declared
+# once in a shared header, and shared code never asks which it is on.
+function(spt_platform_sources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "POSIX;WINDOWS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "spt_platform_sources(<target> POSIX <file>... WINDOWS <file>...)")
+  endif()
+  if(WIN32)
+    target_sources(${target} PRIVATE ${arg_WINDOWS})
+  else()
+    target_sources(${target} PRIVATE ${arg_POSIX})
+  endif()
+endfunction()
