@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "pathtime/platform.hpp"
+
 namespace pathtime {
 namespace {
 
-constexpr std::string_view kHead =
+constexpr std::string_view kBeforeExamples =
     "Usage: pathtime [OPTION]...\n"
     "Time 30 flood-fill path searches over a random dungeon.\n"
     "\n"
@@ -30,19 +32,21 @@ constexpr std::string_view kHead =
     "microseconds, so the line reads 0.000 on today's machines; --stats and\n"
     "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
     "keys and touches no files.\n"
-    "\n";
+    "\n"
+    "Examples:\n";
 
-constexpr std::string_view kTail =
+constexpr std::string_view kAfterExamples =
     "\n"
     "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
-    "130 Ctrl+C.\n";
+    "130 Ctrl+C.\n"
+    "See ";
 
 }  // namespace
 
 std::string_view usage() {
-  static const std::string text = std::string(kHead) + "Examples:\n" +
-                                  std::string(kPlatformUsage.examples) + std::string(kTail) +
-                                  "See " + std::string(kPlatformUsage.manual) + ".\n";
+  static const std::string text = std::string(kBeforeExamples) + std::string(usageExamples()) +
+                                  std::string(kAfterExamples) + std::string(manualPageName()) +
+                                  ".\n";
   return text;
 }
 

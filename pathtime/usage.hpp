@@ -5,15 +5,8 @@
 
 namespace pathtime {
 
+// With the examples and the manual page of the platform at hand
+// (platform.hpp).
 std::string_view usage();
-
-// What differs between the platforms: the examples in the syntax of the
-// shell at hand, and where the manual page is. usage_posix.cpp and
-// usage_windows.cpp define it; the build picks one.
-struct PlatformUsage {
-  std::string_view examples;
-  std::string_view manual;
-};
-extern const PlatformUsage kPlatformUsage;
 
 }  // namespace pathtime
