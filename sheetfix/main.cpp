@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   const sheetfix::Command command =
       sheetfix::readCommandLine(arguments, sheetfix::processEnvironment);
   switch (command.action) {
-    case sheetfix::CommandAction::Help:
-      return console::printUsage("sheetfix", sheetfix::usage());
+    case sheetfix::CommandAction::Help: return console::printUsage("sheetfix", sheetfix::usage());
     case sheetfix::CommandAction::Version:
       return console::printVersion("sheetfix", console::programVersion());
     case sheetfix::CommandAction::Refuse:
