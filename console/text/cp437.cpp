@@ -167,16 +167,18 @@ std::string utf16ToCp437(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t k = 0; k < text.size(); ++k) {
-    char32_t c = text[k];
-    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+    const char16_t unit = text[k];
+    if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
         text[k + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00u);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
+      // A pair's character lies beyond the first plane, where the code
+      // page has none (kUnicode's static_assert).
+      out += '?';
+      ++k;
+    } else if (unit < 0x80) {
+      out += static_cast<char>(unit);
     } else {
       // A lone surrogate is no character: the table has none.
-      const std::optional<std::uint8_t> code = unicodeToCp437(c);
+      const std::optional<std::uint8_t> code = unicodeToCp437(unit);
       out += code ? static_cast<char>(*code) : '?';
     }
   }

@@ -43,6 +43,27 @@ TEST(Utf16ToCp437Test, ReadsAsTheSameTextInUtf8Does) {
   EXPECT_EQ(utf16ToCp437(wide), systemToCp437(utf8, true));
 }
 
+TEST(SystemToCp437Test, EachByteThatIsNoWholeCharacterIsOneQuestionMark) {
+  struct Case {
+    std::string utf8;
+    std::string codes;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9", "caf\x82"},
+      {"\xe2\x96\x91!", "\xb0!"},
+      {"\xc3\xa9\x80", "\x82?"},  // a stray continuation after a character
+      {"\x80\x80", "??"},         // continuations without a lead
+      {"\xc3", "?"},              // cut short
+      {"\xc3x", "?x"},            // cut short before ASCII
+      {"\xc0\xa9", "?"},          // overlong
+      {"\xed\xa0\x80", "?"},      // a surrogate written in UTF-8
+      {"\xf0\x9f\x98\x80", "?"},  // beyond the first plane
+      {"\xff", "?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(systemToCp437(c.utf8, true), c.codes) << c.utf8;
+  EXPECT_EQ(systemToCp437("\xc3\xa9", false), "\xc3\xa9");  // not UTF-8: the bytes are codes
+}
+
 TEST(Cp437ToUtf16Test, KeepsAsciiAndGivesEachHighCodeItsGlyph) {
   EXPECT_EQ(cp437ToUtf16("caf\x82\x01\x7f"), u"caf\u00e9\x01\x7f");
   EXPECT_EQ(cp437ToUtf16(std::string("\xdb\0", 2)), std::u16string(u"\u2588") + u'\0');
