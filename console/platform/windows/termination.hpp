@@ -1,5 +1,5 @@
 // What the rest of a program on Windows needs from the Win32 console layer
-// (terminal_windows.cpp).
+// (terminal.cpp beside this file).
 #pragma once
 
 namespace console {
