@@ -49,7 +49,11 @@ TEST(FrameDiffTest, OnlyTheAreaGivenIsCompared) {
   screen.setCell(3, 1, Cell{'z', 7});
   EXPECT_EQ(diff.changedRuns(screen, 2, 10), (Runs{{1, 10, 10}}));
   EXPECT_EQ(diff.at(1, 11), Cell{});
-  EXPECT_EQ(diff.changedRuns(screen, 0, 0), Runs{});
+  // No rows, or no columns, shown: nothing compared.
+  screen.setCell(1, 1, Cell{'v', 7});
+  EXPECT_EQ(diff.changedRuns(screen, 0, kColumns), Runs{});
+  EXPECT_EQ(diff.changedRuns(screen, kRows, 0), Runs{});
+  EXPECT_EQ(diff.at(1, 1), Cell{});
 }
 
 // Changes that someone else took, or a copy of the screen, are not missed:
