@@ -46,17 +46,19 @@ const std::vector<CellRun>& FrameDiff::changedRuns(const Screen& screen, int row
 
 void FrameDiff::compare(const Screen& screen, int row, int first, int last) {
   Cell* frame = &frame_[static_cast<std::size_t>((row - 1) * kColumns)];
+  int start = 0;  // of the run of changed cells being gathered, 0: none
   for (int column = first; column <= last; ++column) {
     const Cell now = look_(screen.at(row, column));
     Cell& was = frame[column - 1];
-    if (valid_ && was == now) continue;
-    was = now;
-    if (!runs_.empty() && runs_.back().row == row && runs_.back().last == column - 1) {
-      ++runs_.back().last;
-    } else {
-      runs_.push_back(CellRun{row, column, column});
+    if (valid_ && was == now) {
+      if (start != 0) runs_.push_back(CellRun{row, start, column - 1});
+      start = 0;
+      continue;
     }
+    was = now;
+    if (start == 0) start = column;
   }
+  if (start != 0) runs_.push_back(CellRun{row, start, last});
 }
 
 std::vector<CellRun> joinRuns(const std::vector<CellRun>& runs, int gap) {
