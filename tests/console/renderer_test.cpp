@@ -312,7 +312,8 @@ TEST(RendererTest, OneChangedCellOfAFullScreenSendsThatGlyphAlone) {
 }
 
 // What each dialect may send, checked on the bytes themselves: no 90-97
-// under 8 colours, no colour parameter at all without colours.
+// under 8 colours, no colour parameter at all without colours, and no SGR
+// at all, not even a reset, to a terminal with no colours, bold or blink.
 TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
   std::vector<int> allowed16, allowed8, allowedNone = {0, 5, 25};
   for (int p = 30; p <= 47; ++p) {
@@ -322,7 +323,9 @@ TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
   for (const auto& profile : namedProfiles()) {
     const Capabilities& capabilities = profile.capabilities;
     if (!capabilities.cursorAddressing || capabilities.colours >= 16) continue;
-    if (capabilities.colours == 0 && !capabilities.blink) continue;  // nothing to send
+    const bool nothingToSend =
+        capabilities.colours == 0 && !capabilities.bold && !capabilities.blink;
+    if (capabilities.colours == 0 && !capabilities.blink && !nothingToSend) continue;
     SCOPED_TRACE(profile.name);
     const std::vector<int>& allowed = profile.capabilities.colours == 8 ? allowed8 : allowedNone;
     std::mt19937 random(9);
@@ -345,7 +348,11 @@ TEST(RendererTest, DialectsSendOnlyTheirOwnColourParameters) {
             << "SGR parameter " << p;
       }
     }
-    EXPECT_GT(parameters, 10);
+    if (nothingToSend) {
+      EXPECT_EQ(parameters, 0);
+    } else {
+      EXPECT_GT(parameters, 10);
+    }
   }
 }
 
