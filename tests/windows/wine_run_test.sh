@@ -2,8 +2,9 @@
 # wine_run_test.sh WINE_RUN
 #
 # The wrapper the Windows tests run under, with a stand-in for wine that
-# plays each way a run can end: it tries again only after a start that
-# failed silently with status 1, and passes everything else on as it was.
+# plays each way a run can end: it tries again only after a run that ended
+# silently with status 1 or 0 (wine lost its server: a test program always
+# prints), and passes everything else on as it was.
 set -euo pipefail
 wrapper=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/wine-run-test.XXXXXX")
@@ -48,17 +49,19 @@ check() {
 check "a passing run" 0 t 0 0 1 "out of t" "^err of t$"
 check "a failing test is not run again" 0 t 1 1 1 "out of t" "^err of t$"
 check "another failing status" 0 t 3 3 1 "out of t" "^err of t$"
-check "a silent run that ended otherwise" 0 quiet 0 0 1 "" "^$"
+check "a silent status 0 is no pass" 0 quiet 0 1 3 "" \
+  "^wine_run.sh: wine did not run quiet \(status 0, no output\); trying again
+.*did not run quiet in 3 tries \(status 0, no output\)$"
 check "a silent crash is not run again" 0 quiet 5 5 1 "" "^$"
 check "one silent start failure, then the run" 1 t 0 0 2 "out of t" \
-  "^wine_run.sh: wine did not start t \(status 1, no output\); trying again
+  "^wine_run.sh: wine did not run t \(status 1, no output\); trying again
 err of t$"
 check "two, then the run" 2 t 0 0 3 "out of t" "^wine_run.sh: .*trying again
 wine_run.sh: .*trying again
 err of t$"
 check "a failing test after a start failure" 1 t 1 1 2 "out of t" "trying again
 err of t$"
-check "wine never starts" 5 t 0 1 3 "" "did not start t in 3 tries \(status 1, no output\)$"
+check "wine never starts" 5 t 0 1 3 "" "did not run t in 3 tries \(status 1, no output\)$"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed"
