@@ -2,7 +2,8 @@
 //
 // Keys come from a KeySource through the KeyReader (key_reader.hpp); whole
 // lines (a pipe or a file) from a LineSource. The terminal implementations
-// live in terminal.cpp, memory ones (for tests and tools) in memory_io.hpp.
+// live in console/platform (posix/ and windows/terminal.cpp), memory ones
+// (for tests and tools) in memory_io.hpp.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ namespace console {
 
 class TextOutput : public Output {
  public:
-  // What a failed write says: the error number (errors.hpp) for the
+  // What a failed write says: the error number (core/errors.hpp) for the
   // report, and the system's reason for standard error (empty: the
   // report's words).
   struct WriteFailure {

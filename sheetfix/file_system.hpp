@@ -47,7 +47,7 @@ enum class Fault : std::uint8_t {
 
 struct Failure {
   Fault fault = Fault::None;
-  int number = 0;      // the fatal report's error number (console/errors.hpp)
+  int number = 0;      // the fatal report's error number (console/core/errors.hpp)
   std::string reason;  // the system's own words ("Permission denied")
   explicit operator bool() const { return fault != Fault::None; }
 };
