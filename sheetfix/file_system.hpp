@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "console/platform/platform.hpp"
 
 namespace sheetfix {
 
@@ -108,11 +111,16 @@ class FileSystem {
   // Holds off the signals or events that end the process, until released;
   // nestable. pendingTermination: the one that came meanwhile (a signal
   // number, or 0). dismissTermination takes it away, for a save that went
-  // past its commit point, and returns it.
-  virtual void holdTermination() = 0;
-  virtual int pendingTermination() = 0;
-  virtual int dismissTermination() = 0;
-  virtual void releaseTermination() = 0;
+  // past its commit point, and returns it. Both systems' file systems hold
+  // them through console::TerminationHold; a test's plays them.
+  virtual void holdTermination();
+  virtual int pendingTermination();
+  virtual int dismissTermination();
+  virtual void releaseTermination();
+
+ private:
+  int holdDepth_ = 0;
+  std::unique_ptr<console::TerminationHold> hold_;
 };
 
 // This system's file system.

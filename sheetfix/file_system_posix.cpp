@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "console/core/errors.hpp"
-#include "console/platform/posix/termination.hpp"
 #include "sheetfix/file_system.hpp"
 
 namespace sheetfix {
@@ -300,15 +299,6 @@ class PosixFileSystem final : public FileSystem {
     return flushed;
   }
 
-  void holdTermination() override {
-    if (depth_++ == 0) hold_ = std::make_unique<console::TerminationHold>();
-  }
-  int pendingTermination() override { return console::TerminationHold::pending(); }
-  int dismissTermination() override { return console::TerminationHold::dismiss(); }
-  void releaseTermination() override {
-    if (--depth_ == 0) hold_.reset();
-  }
-
  private:
   // Whether an unnamed file can get a name later: by descriptor with the
   // privilege, or through /proc.
@@ -322,8 +312,6 @@ class PosixFileSystem final : public FileSystem {
     bool named = false;
   };
   std::map<int, Temporary> temporaries_;
-  int depth_ = 0;
-  std::unique_ptr<console::TerminationHold> hold_;
 };
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "console/platform/windows/errors_map.hpp"
-#include "console/platform/windows/termination.hpp"
 #include "console/platform/windows/wide_text.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/file_system.hpp"
@@ -373,20 +372,6 @@ class WindowsFileSystem final : public FileSystem {
   // Names are durable once the moves that make them are (write-through).
   Failure syncFolder(const std::string&) override { return {}; }
 
-  void holdTermination() override {
-    if (depth_++ == 0) hold_ = std::make_unique<console::EndDeferred>();
-  }
-  // A close, logoff or shutdown: as a hangup ends a run on POSIX.
-  int pendingTermination() override { return console::endWaiting() ? SIGTERM : 0; }
-  int dismissTermination() override {
-    if (!console::endWaiting()) return 0;
-    console::endAfterCompletedWork();
-    return SIGTERM;
-  }
-  void releaseTermination() override {
-    if (--depth_ == 0) hold_.reset();
-  }
-
  private:
   struct Entry {
     OwnedHandle handle;
@@ -408,8 +393,6 @@ class WindowsFileSystem final : public FileSystem {
 
   std::map<Handle, Entry> open_;
   Handle next_ = 1;
-  int depth_ = 0;
-  std::unique_ptr<console::EndDeferred> hold_;
 };
 
 }  // namespace

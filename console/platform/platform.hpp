@@ -41,4 +41,33 @@ std::int64_t readMonotonicNanoseconds();
 // program's name. Returns the exit status.
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body);
 
+// While one lives, what ends the process from outside waits, so that work
+// which must not be cut off half-way (a save) finishes first; nestable.
+// - POSIX: the signals runOnTerminal handles, and SIGXFSZ is ignored, so
+//   that a file size limit fails a write instead of killing the process; a
+//   signal that came meanwhile takes effect when the last hold goes, unless
+//   dismissed.
+// - Windows: the console's close, logoff and shutdown events (Ctrl+C and
+//   Ctrl+Break never cut in: they arrive as the break, at the next key
+//   read). One that came meanwhile counts as SIGTERM, and ends the process
+//   when the last hold goes; dismissed, with status 0, since the system
+//   gives a closing console no time to say more.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+  // The signal waiting (SIGTERM for a Windows close), or 0.
+  static int pending();
+  // Takes every waiting one away (for work that went past its point of no
+  // return); returns the first, or 0.
+  static int dismiss();
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
 }  // namespace console

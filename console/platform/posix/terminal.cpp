@@ -11,7 +11,6 @@
 // Signal handlers only restore the terminal (tcsetattr and write, both
 // async-signal-safe, on state prepared before they were installed) or set a
 // flag that the next frame or key wait looks at.
-#include "console/platform/posix/termination.hpp"
 #include "console/platform/platform.hpp"
 #include "console/platform/terminfo.hpp"
 

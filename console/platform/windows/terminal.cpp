@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -43,7 +44,6 @@
 #include "console/screen/screen.hpp"
 #include "console/text_output.hpp"
 #include "console/platform/platform.hpp"
-#include "console/platform/windows/termination.hpp"
 
 namespace console {
 namespace {
@@ -69,7 +69,7 @@ std::atomic<bool> gRestored{true};
 // Set by Ctrl+Break (and Ctrl+C where processed input is on); taken as the
 // break at the next key read.
 std::atomic<bool> gBreak{false};
-// EndDeferred: how many live, and whether an end is waiting for them.
+// TerminationHold: how many live, and whether an end is waiting for them.
 std::atomic<int> gDeferred{0};
 std::atomic<bool> gEnding{false};
 // The status the waiting end takes instead of its own (-1: its own).
@@ -459,7 +459,9 @@ bool isConsole(HANDLE handle) {
 
 }  // namespace
 
-EndDeferred::EndDeferred() {
+struct TerminationHold::Saved {};
+
+TerminationHold::TerminationHold() : saved_(nullptr) {
   ++gDeferred;
   // An end already under way finishes the process; this work never starts.
   if (gEnding) {
@@ -468,11 +470,17 @@ EndDeferred::EndDeferred() {
   }
 }
 
-EndDeferred::~EndDeferred() { --gDeferred; }
+TerminationHold::~TerminationHold() { --gDeferred; }
 
-bool endWaiting() { return gEnding.load(); }
+// A close, logoff or shutdown: as a hangup or SIGTERM ends a run on POSIX.
+int TerminationHold::pending() { return gEnding.load() ? SIGTERM : 0; }
 
-void endAfterCompletedWork() { gEndStatus = kExitNormal; }
+int TerminationHold::dismiss() {
+  if (!gEnding.load()) return 0;
+  // The work is done and complete: the waiting end ends with status 0.
+  gEndStatus = kExitNormal;
+  return SIGTERM;
+}
 
 int runOnTerminal(std::string_view programName, const std::function<void(Console&)>& body) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
