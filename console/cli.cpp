@@ -192,6 +192,19 @@ std::string signalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
+std::string helpText(std::string_view description, std::string_view examples,
+                     std::string_view exitStatus, std::string_view manual) {
+  std::string text(description);
+  text += "\nExamples:\n";
+  text += examples;
+  text += '\n';
+  text += exitStatus;
+  text += "See ";
+  text += manual;
+  text += ".\n";
+  return text;
+}
+
 int refuseArguments(std::string_view programName, std::string_view refusal, std::FILE* err) {
   const std::string name(programName);
   std::string text = name + ": " + std::string(refusal);

@@ -61,6 +61,12 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
 // for others.
 std::string signalName(int signal);
 
+// A program's --help text: its description, a blank line, "Examples:" and
+// the platform's examples (one a line), a blank line, its exit statuses,
+// then "See MANUAL." (where the manual page is).
+std::string helpText(std::string_view description, std::string_view examples,
+                     std::string_view exitStatus, std::string_view manual);
+
 // "<name>: " before the first line of `refusal`, then "Try '<name> --help'
 // for more information." on `err`. Returns exit status 2.
 int refuseArguments(std::string_view programName, std::string_view refusal,

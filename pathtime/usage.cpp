@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "console/cli.hpp"
 #include "pathtime/platform.hpp"
 
 namespace pathtime {
 namespace {
 
-constexpr std::string_view kBeforeExamples =
+// What --help says before its examples.
+constexpr std::string_view kDescription =
     "Usage: pathtime [OPTION]...\n"
     "Time 30 flood-fill path searches over a random dungeon.\n"
     "\n"
@@ -31,22 +33,18 @@ constexpr std::string_view kBeforeExamples =
     "The clock steps in hundredths of a second and a search takes tens of\n"
     "microseconds, so the line reads 0.000 on today's machines; --stats and\n"
     "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
-    "keys and touches no files.\n"
-    "\n"
-    "Examples:\n";
+    "keys and touches no files.\n";
 
-constexpr std::string_view kAfterExamples =
-    "\n"
+// Between the examples and the manual page.
+constexpr std::string_view kExitStatus =
     "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
-    "130 Ctrl+C.\n"
-    "See ";
+    "130 Ctrl+C.\n";
 
 }  // namespace
 
 std::string_view usage() {
-  static const std::string text = std::string(kBeforeExamples) + std::string(usageExamples()) +
-                                  std::string(kAfterExamples) + std::string(manualPageName()) +
-                                  ".\n";
+  static const std::string text =
+      console::helpText(kDescription, usageExamples(), kExitStatus, manualPageName());
   return text;
 }
 

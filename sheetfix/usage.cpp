@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "console/cli.hpp"
 #include "sheetfix/platform.hpp"
 
 namespace sheetfix {
 namespace {
 
-constexpr std::string_view kBeforeExamples =
+// What --help says before its examples.
+constexpr std::string_view kDescription =
     "Usage: sheetfix [OPTION]... [NAME]\n"
     "Edit the name, time and statistics of the character file NAME.vok.\n"
     "\n"
@@ -36,22 +38,19 @@ constexpr std::string_view kBeforeExamples =
     "line saves the file.\n"
     "Keywords (4 characters suffice, any case):\n"
     "  NAME STR DEX CON RR MR INT HITS HITM EXPE PMUT MMUT TIME\n"
-    "Numbers: 12.5  -3  2e1  '1 2' (=12)  &h1F  &o17  &17 (octal)\n"
-    "\n"
-    "Examples:\n";
-constexpr std::string_view kAfterExamples =
-    "\n"
+    "Numbers: 12.5  -3  2e1  '1 2' (=12)  &h1F  &o17  &17 (octal)\n";
+
+// Between the examples and the manual page.
+constexpr std::string_view kExitStatus =
     "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\",\n"
     "a refused --apply document or a file changed since it was loaded (not saved),\n"
-    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n"
-    "See ";
+    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n";
 
 }  // namespace
 
 std::string_view usage() {
-  static const std::string text = std::string(kBeforeExamples) + std::string(usageExamples()) +
-                                  std::string(kAfterExamples) + std::string(manualPageName()) +
-                                  ".\n";
+  static const std::string text =
+      console::helpText(kDescription, usageExamples(), kExitStatus, manualPageName());
   return text;
 }
 
