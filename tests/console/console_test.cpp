@@ -21,7 +21,7 @@
 namespace console {
 namespace {
 
-using ::test_support::typed;
+using test_support::typed;
 
 std::vector<Key> key(KeyKind kind) { return {Key{kind, 0}}; }
 

@@ -118,8 +118,8 @@ void clearRandomly(Screen& screen, std::mt19937& random) {
   fillRandomly(screen, random, static_cast<int>(random() % 200), false);
 }
 
-using Sequence = ::test_support::ControlSequence;
-using ::test_support::controlSequences;
+using Sequence = test_support::ControlSequence;
+using test_support::controlSequences;
 
 // One frame rendered, fed to the terminal and checked.
 void renderAndCheck(Renderer& renderer, VirtualTerminal& terminal, const Screen& screen,
@@ -797,21 +797,21 @@ TEST(RendererTest, SmallChangesCostTheFewestBytesTheTerminalAllows) {
     expectShows(terminal, screen, TerminalSize{}, capabilities);
 
     c.change(screen);
-    std::vector<::test_support::Look> wanted;
-    ::test_support::TerminalNow now{terminal.cursorRow(), terminal.cursorColumn(), {}, {}};
+    std::vector<test_support::Look> wanted;
+    test_support::TerminalNow now{terminal.cursorRow(), terminal.cursorColumn(), {}, {}};
     const VirtualTerminal::Shown pen = terminal.pen();
     now.pen = {pen.foreground, pen.background, pen.bold, pen.blink};
     for (int row = 1; row <= kRows; ++row) {
       for (int column = 1; column <= kColumns; ++column) {
-        wanted.push_back(::test_support::lookOf(screen.at(row, column), capabilities));
+        wanted.push_back(test_support::lookOf(screen.at(row, column), capabilities));
         const VirtualTerminal::Shown& shown = terminal.at(row, column);
         now.right.push_back(
-            ::test_support::shows(wanted.back(), shown.glyph,
-                                  {shown.foreground, shown.background, shown.bold, shown.blink}));
+            test_support::shows(wanted.back(), shown.glyph,
+                                {shown.foreground, shown.background, shown.bold, shown.blink}));
       }
     }
-    const ::test_support::ShortestBytes shortest =
-        ::test_support::ShortestByteSearch(capabilities, wanted)
+    const test_support::ShortestBytes shortest =
+        test_support::ShortestByteSearch(capabilities, wanted)
             .run(now, screen.cursorRow(), screen.cursorColumn());
 
     std::string change;

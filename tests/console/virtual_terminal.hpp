@@ -24,7 +24,7 @@
 #include "console/text/cp437.hpp"
 #include "console/screen/screen.hpp"
 
-namespace console::test_support {
+namespace test_support {
 
 class VirtualTerminal {
  public:
@@ -36,13 +36,13 @@ class VirtualTerminal {
     bool blink = false;
   };
 
-  VirtualTerminal(int rows, int columns, Capabilities capabilities = {})
+  VirtualTerminal(int rows, int columns, console::Capabilities capabilities = {})
       : capabilities_(capabilities) {
     resize(rows, columns);
-    const OwnStrings& own = capabilities_.own;
+    const console::OwnStrings& own = capabilities_.own;
     for (std::size_t k = 0; k < own.cursorAddress.size(); ++k) {
-      listed(own.cursorAddress[k], Kind::Move, static_cast<int>(k) / kColumns + 1,
-             static_cast<int>(k) % kColumns + 1);
+      listed(own.cursorAddress[k], Kind::Move, static_cast<int>(k) / console::kColumns + 1,
+             static_cast<int>(k) % console::kColumns + 1);
     }
     auto table = [this](const std::vector<std::string>& strings, Kind kind) {
       for (std::size_t k = 0; k < strings.size(); ++k)
@@ -313,7 +313,7 @@ class VirtualTerminal {
       return k < numbers.size() && numbers[k] >= 0 ? numbers[k] : fallback;
     };
     const std::string name = "ESC [" + params + final;
-    const OwnStrings& own = capabilities_.own;
+    const console::OwnStrings& own = capabilities_.own;
     if (!params.empty() && (params[0] < '0' || params[0] > ';')) {
       ADD_FAILURE() << "unexpected sequence " << name;
     } else if (final == 'H') {
@@ -395,7 +395,7 @@ class VirtualTerminal {
     }
   }
 
-  Capabilities capabilities_;
+  console::Capabilities capabilities_;
   int rows_ = 0;
   int columns_ = 0;
   std::vector<Shown> grid_;
@@ -420,7 +420,7 @@ class VirtualTerminal {
 // describes each terminal (and NO_COLOR on the first).
 struct NamedProfile {
   const char* name;
-  Capabilities capabilities;
+  console::Capabilities capabilities;
 };
 
 // ESC [ n and `final` for n = 1..count.
@@ -431,46 +431,46 @@ inline std::vector<std::string> numbered(int count, const std::string& final) {
 }
 
 inline std::vector<NamedProfile> namedProfiles() {
-  const Capabilities xterm256{};
-  Capabilities xterm = xterm256;
+  const console::Capabilities xterm256{};
+  console::Capabilities xterm = xterm256;
   xterm.colours = 8;
-  Capabilities tmux = xterm256;
+  console::Capabilities tmux = xterm256;
   tmux.backColourErase = false;
   tmux.eraseCharacters = false;
   tmux.wrapOff = tmux.wrapOn = "";  // not in its entry: auto-wrap stays on, with xenl
   tmux.own.clear = "\x1b[H\x1b[J";
-  Capabilities linuxConsole = xterm;
+  console::Capabilities linuxConsole = xterm;
   linuxConsole.own.clear = "\x1b[H\x1b[J";
-  Capabilities vt100 = Capabilities::builtIn();
+  console::Capabilities vt100 = console::Capabilities::builtIn();
   vt100.colours = 0;
   vt100.cursorNormal = "";
   vt100.own.clear = "\x1b[H\x1b[J";
   // Auto-wrap that stays on without xenl: the last cell goes in by an
   // inserted blank. Its column address ends in a backquote.
-  Capabilities cons25 = xterm;
+  console::Capabilities cons25 = xterm;
   cons25.lineFeed = false;
   cons25.marginGlitch = false;
   cons25.wrapOff = cons25.wrapOn = "";
   cons25.cursorNormal = "\x1b[=0C";
   cons25.insertCharacter = "\x1b[@";
-  cons25.own.columnAddress = numbered(kColumns, "`");
+  cons25.own.columnAddress = numbered(console::kColumns, "`");
   cons25.own.clear = "\x1b[H\x1b[J";
   // The same wrap, no bce, and its own clear.
-  Capabilities ansi = xterm;
+  console::Capabilities ansi = xterm;
   ansi.backColourErase = false;
   ansi.backspace = ansi.lineFeed = ansi.marginGlitch = false;
   ansi.wrapOff = ansi.wrapOn = ansi.cursorNormal = "";
   ansi.insertCharacter = "\x1b[1@";
   ansi.own.clear = "\x1b[H\x1b[J";
   // No CSI at all: ESC Y and the row and column as bytes, one-step moves.
-  Capabilities vt52{};
+  console::Capabilities vt52{};
   vt52.colours = 0;
   vt52.bold = vt52.blink = vt52.partialResets = vt52.backColourErase = false;
   vt52.eraseCharacters = vt52.columnAddress = vt52.rowAddress = false;
   vt52.backspace = vt52.lineFeed = vt52.autoMargins = vt52.marginGlitch = false;
   vt52.wrapOff = vt52.wrapOn = vt52.cursorNormal = "";
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
       vt52.own.cursorAddress.push_back(std::string("\x1bY") + static_cast<char>(31 + row) +
                                        static_cast<char>(31 + column));
     }
@@ -491,7 +491,7 @@ inline std::vector<NamedProfile> namedProfiles() {
       "\x1b"
       "K";
   vt52.own.clear = "\x1bH\x1bJ";
-  Capabilities dumb{};
+  console::Capabilities dumb{};
   dumb.cursorAddressing = false;
   dumb.colours = 0;
   dumb.bold = dumb.blink = dumb.partialResets = dumb.backColourErase = false;
@@ -505,10 +505,10 @@ inline std::vector<NamedProfile> namedProfiles() {
           {"linux", linuxConsole},
           {"vt100", vt100},
           {"dumb", dumb},
-          {"NO_COLOR", withoutColours(xterm256)},
+          {"NO_COLOR", console::withoutColours(xterm256)},
           {"cons25", cons25},
           {"ansi", ansi},
           {"vt52", vt52}};
 }
 
-}  // namespace console::test_support
+}  // namespace test_support

@@ -20,11 +20,11 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using sheetfix::test_support::readBytes;
-using sheetfix::test_support::writeBytes;
+using test_support::readBytes;
+using test_support::writeBytes;
 
 std::map<std::string, std::string> snapshot(const std::string& folder) {
-  return sheetfix::test_support::snapshot(folder, sheetfix::test_support::ChangeTimes::Ignored);
+  return test_support::snapshot(folder, test_support::ChangeTimes::Ignored);
 }
 
 class ApplyEndToEnd : public ::testing::Test {
@@ -35,7 +35,7 @@ class ApplyEndToEnd : public ::testing::Test {
   }
   static std::string sheetfix() { return e2e::binPath("sheetfix"); }
 
-  sheetfix::test_support::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 #ifdef SPT_HAVE_JSON
@@ -124,7 +124,7 @@ TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
   ::mkdir(path("dir.json").c_str(), 0755);
   ASSERT_EQ(::mkfifo(path("PIPE.vok").c_str(), 0644), 0);
   // Times long past, so that even a write within the same second shows.
-  for (const std::string& name : sheetfix::test_support::entries(folder_.path())) {
+  for (const std::string& name : test_support::entries(folder_.path())) {
     const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
     ::utimensat(AT_FDCWD, path(name).c_str(), past, 0);
   }

@@ -86,7 +86,7 @@ class DialectEndToEnd : public ::testing::Test {
         {{"(.vok assumed):", "HERO\r"}, {"Simply hitting Enter", "str 12\r\r"}});
   }
 
-  sheetfix::test_support::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 // The screens as text (glyphs only, since the dialects differ in colours)
@@ -94,10 +94,10 @@ class DialectEndToEnd : public ::testing::Test {
 // profile of that name lists.
 std::vector<std::string> screensShown(const PseudoTerminalRun& run, const char* term) {
   console::Capabilities capabilities;
-  for (const auto& profile : console::test_support::namedProfiles()) {
+  for (const auto& profile : test_support::namedProfiles()) {
     if (std::string(profile.name) == term) capabilities = profile.capabilities;
   }
-  console::test_support::VirtualTerminal terminal(25, 80, capabilities);
+  test_support::VirtualTerminal terminal(25, 80, capabilities);
   std::vector<std::string> screens;
   std::size_t fed = 0;
   std::vector<std::size_t> marks = run.marks;

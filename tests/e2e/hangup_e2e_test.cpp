@@ -25,9 +25,9 @@
 
 namespace {
 
-using sheetfix::test_support::entries;
-using sheetfix::test_support::readBytes;
-using sheetfix::test_support::writeBytes;
+using test_support::entries;
+using test_support::readBytes;
+using test_support::writeBytes;
 
 // A session on a fresh pseudo-terminal: its leader, the stand-in shell,
 // ignores SIGHUP (as a shell does while it passes a hangup on late, or not
@@ -161,8 +161,8 @@ class HangupTest : public ::testing::Test {
   }
 
   const fixture::Bytes original_ = fixture::build(hero()).bytes;
-  sheetfix::test_support::TempFolder folder_;
-  sheetfix::test_support::TempFolder reports_;
+  test_support::TempFolder folder_;
+  test_support::TempFolder reports_;
 };
 
 TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {

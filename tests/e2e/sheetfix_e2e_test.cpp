@@ -21,8 +21,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using sheetfix::test_support::readBytes;
-using sheetfix::test_support::writeBytes;
+using test_support::readBytes;
+using test_support::writeBytes;
 
 Character hero() {
   Character c;
@@ -60,7 +60,7 @@ class SheetfixEndToEnd : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return folder_ / name; }
 
-  sheetfix::test_support::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 void expectColours(e2e::TmuxSession& session, int row, int column, int fg, int bg,
@@ -83,7 +83,7 @@ TEST_F(SheetfixEndToEnd, PromptStandsAtRow4Column10InYellowOnBlue) {
   EXPECT_TRUE(session->waitForText("Hit any key to return to system")) << session->screenText();
   EXPECT_NE(session->screenText().find("*Break*"), std::string::npos);
   EXPECT_EQ(pressUntilExit(*session), 130);
-  EXPECT_TRUE(sheetfix::test_support::entries(folder_.path()).empty());
+  EXPECT_TRUE(test_support::entries(folder_.path()).empty());
 }
 
 TEST_F(SheetfixEndToEnd, MissingFileDoesNotExistAndLeavesNoFile) {
@@ -92,7 +92,7 @@ TEST_F(SheetfixEndToEnd, MissingFileDoesNotExistAndLeavesNoFile) {
   session->press("Enter");
   EXPECT_EQ(session->waitForExit(), 1) << session->screenText();
   EXPECT_EQ(session->row(5), "Doesn't exist");
-  EXPECT_TRUE(sheetfix::test_support::entries(folder_.path()).empty());
+  EXPECT_TRUE(test_support::entries(folder_.path()).empty());
   EXPECT_TRUE(session->terminalRestored());
 }
 
@@ -227,8 +227,7 @@ TEST_F(SheetfixEndToEnd, NameOnTheCommandLineEditsAsTypingItDoes) {
     EXPECT_EQ(session->row(7), "         Saving HERO.vok");
     EXPECT_TRUE(session->terminalRestored());
     EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(expected.saved()).bytes);
-    EXPECT_EQ(sheetfix::test_support::entries(folder_.path()),
-              std::vector<std::string>{"HERO.vok"});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
 
@@ -250,7 +249,7 @@ TEST_F(SheetfixEndToEnd, NameOnTheCommandLineIsRefusedAsTypedOneIs) {
     expectColours(*session, 8, 10, 14, 1, true);
   }
   EXPECT_EQ(readBytes(path("OLD.vok")), wrong);
-  EXPECT_EQ(sheetfix::test_support::entries(folder_.path()), std::vector<std::string>{"OLD.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"OLD.vok"});
 }
 
 TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) {
@@ -284,7 +283,7 @@ TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) 
   EXPECT_NE(missing.find("Enter filename to alter (.vok assumed):-HERO\nDoesn't exist"),
             std::string::npos)
       << missing;
-  EXPECT_EQ(sheetfix::test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
 TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoFileTouched) {
@@ -315,8 +314,7 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
     EXPECT_EQ(session.errorOutput(), c.error);
     EXPECT_TRUE(session.terminalRestored());
     EXPECT_EQ(readBytes(path("HERO.vok")), original);
-    EXPECT_EQ(sheetfix::test_support::entries(folder_.path()),
-              std::vector<std::string>{"HERO.vok"});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
 
@@ -344,13 +342,12 @@ TEST_F(SheetfixEndToEnd, UnreadableInputIsFatalAndTouchesNoFile) {
     EXPECT_EQ(status, 2) << error;
     EXPECT_EQ(error, "sheetfix: cannot read standard input: Bad file descriptor\n");
     EXPECT_EQ(readBytes(path("HERO.vok")), original);
-    EXPECT_EQ(sheetfix::test_support::entries(folder_.path()),
-              std::vector<std::string>{"HERO.vok"});
+    EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   }
 }
 
 std::map<std::string, std::string> snapshot(const std::string& folder) {
-  return sheetfix::test_support::snapshot(folder, sheetfix::test_support::ChangeTimes::Compared);
+  return test_support::snapshot(folder, test_support::ChangeTimes::Compared);
 }
 
 TEST_F(SheetfixEndToEnd, PrintWritesTheRecordAsJsonAndTouchesNoFile) {
@@ -364,7 +361,7 @@ TEST_F(SheetfixEndToEnd, PrintWritesTheRecordAsJsonAndTouchesNoFile) {
   writeBytes(path("OLD.vok"), {1, 2, 3, 4, 5});
   writeBytes(path("EMPTY.vok"), {});
   // Times long past, so that even a write within the same second shows.
-  for (const std::string& name : sheetfix::test_support::entries(folder_.path())) {
+  for (const std::string& name : test_support::entries(folder_.path())) {
     const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
     ::utimensat(AT_FDCWD, path(name).c_str(), past, 0);
   }

@@ -266,7 +266,7 @@ TEST_F(SaveWithBackup, BackupNameThatIsTheLinkNamedIsRefusedBeforeAnythingIsTouc
   // HERO.vok, the link itself.
   writeBytes(path("HERO.vo"), old_);
   ASSERT_EQ(::symlink("HERO.vo", path("HERO.vok").c_str()), 0);
-  EXPECT_EQ(::test_support::fatalNumber([&] {
+  EXPECT_EQ(test_support::fatalNumber([&] {
               saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "k"});
             }),
             console::kBadFileName);
@@ -291,7 +291,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
          ASSERT_EQ(::mkdir((folder + "/HERO.vok~").c_str(), 0755), 0);
        },
        [&](const std::string& file) {
-         return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
+         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
        },
        console::kPathFileAccessError},
       {"no room for the copy of a hard-linked file",
@@ -300,7 +300,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
        },
        [&](const std::string& file) {
          const FileSizeLimit limit(4000);
-         return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
+         return test_support::fatalNumber([&] { saveFile(file, layout_, simple); });
        },
        console::kDiskFull},
       {"a read-only folder, written in place",
@@ -311,7 +311,7 @@ TEST_F(SaveWithBackup, BackupThatCannotBeMadeIsFatalAndTouchesNothing) {
        },
        [&](const std::string& file) {
          return runUnprivileged(
-             [&] { return ::test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
+             [&] { return test_support::fatalNumber([&] { saveFile(file, layout_, simple); }); });
        },
        console::kPermissionDenied},
   };

@@ -8,6 +8,7 @@
 
 #include "console/core/errors.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
+#include "tests/support/bytes.hpp"
 #include "tests/support/fatal.hpp"
 
 namespace sheetfix {
@@ -15,7 +16,7 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using fixture::wordAt;
+using test_support::wordAt;
 
 Bytes loadAndSave(const Bytes& bytes) { return writeCharacter(readCharacter(bytes)); }
 

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bytes.hpp"
-
 namespace fixture {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -50,8 +48,6 @@ inline Bytes le32(std::int64_t value) {
 }
 
 inline Bytes leSingle(float value) { return le32(std::bit_cast<std::uint32_t>(value)); }
-
-using ::test_support::wordAt;
 
 struct Character {
   std::int32_t version = 91094;

@@ -224,8 +224,8 @@ TEST_F(SaveFile, FileSizeLimitLeavesTheOriginalWholeAndNoTemporaryFile) {
     int error = 0;
     {
       const FileSizeLimit limit(test.limit);
-      error = ::test_support::fatalNumber(
-          [&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
+      error =
+          test_support::fatalNumber([&] { saveFile(path("HERO.vok"), pattern(test.newSize, 7)); });
     }
     EXPECT_EQ(error, console::kDiskFull);
     EXPECT_EQ(readBytes(path("HERO.vok")), old);
@@ -458,7 +458,7 @@ TEST_F(SaveFile, ReadOnlyFileInReadOnlyFolderFailsWithPermissionDeniedAndStaysWh
 
   const std::string file = path("locked/HERO.vok");
   const int status = runUnprivileged(
-      [&] { return ::test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); }); });
+      [&] { return test_support::fatalNumber([&] { saveFile(file, pattern(500, 13)); }); });
   EXPECT_EQ(status, console::kPermissionDenied);
   EXPECT_EQ(readBytes(file), old);
 }
@@ -543,7 +543,7 @@ TEST(ExistenceTest, PipeWithNoOneAtTheOtherEndFailsAtOnceAndStays) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(5);
-    ::_exit(::test_support::fatalNumber([&] { fileHasData(name); }));
+    ::_exit(test_support::fatalNumber([&] { fileHasData(name); }));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

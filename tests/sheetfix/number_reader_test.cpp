@@ -159,7 +159,7 @@ TEST(NumberReader, NumbersTooSmallForSingleReadAsZero) {
 
 TEST(NumberReader, PointIsAPointWhateverTheLocale) {
   // A locale with a decimal comma must not change the reading.
-  const ::test_support::DecimalCommaLocale comma;
+  const test_support::DecimalCommaLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
   expectReads({"12.75", 12.75f});
   expectReads({"12,75", 12.0f});

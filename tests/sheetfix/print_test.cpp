@@ -26,8 +26,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Character;
-using ::test_support::Json;
-using ::test_support::parseJson;
+using test_support::Json;
+using test_support::parseJson;
 
 // Walks a file's bytes in layout order beside the JSON printed for it and
 // checks every value, field by field: an independent reading of the layout
@@ -359,9 +359,9 @@ TEST(RecordJson, SampleCharactersPrintEveryFieldAsStored) {
   }
 }
 
-using ::test_support::contents;
-using ::test_support::File;
-using ::test_support::scratchFile;
+using test_support::contents;
+using test_support::File;
+using test_support::scratchFile;
 
 struct Printed {
   int status = 0;

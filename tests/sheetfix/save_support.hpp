@@ -15,7 +15,7 @@
 
 #include "sheetfix/save.hpp"
 
-namespace sheetfix::test_support {
+namespace test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -36,18 +36,18 @@ inline Bytes joined(Bytes first, const Bytes& second, std::size_t from = 0) {
 
 // A save as the editor makes one of a file it has just loaded: the stamp
 // the file has now, then the save.
-inline SaveOutcome saveFile(const std::string& path, std::span<const std::uint8_t> layout,
-                            const BackupPolicy& backup = {}) {
+inline sheetfix::SaveOutcome saveFile(const std::string& path, std::span<const std::uint8_t> layout,
+                                      const sheetfix::BackupPolicy& backup = {}) {
   const auto save = [&] {
-    FileStatus status;
-    if (systemFileSystem().status(path, true, status)) status = {};
-    return saveLayout(path, status.stamp, layout, backup).outcome;
+    sheetfix::FileStatus status;
+    if (sheetfix::systemFileSystem().status(path, true, status)) status = {};
+    return sheetfix::saveLayout(path, status.stamp, layout, backup).outcome;
   };
   // A killed save's leftover that was a second name of the file changes
   // the file's status as it goes; the editor's load has removed it before
   // the stamp is taken, and so does this second try.
-  const SaveOutcome first = save();
-  return first == SaveOutcome::ChangedSinceLoad ? save() : first;
+  const sheetfix::SaveOutcome first = save();
+  return first == sheetfix::SaveOutcome::ChangedSinceLoad ? save() : first;
 }
 
 // Lowers the file size limit for its lifetime.
@@ -93,4 +93,4 @@ inline int runUnprivileged(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace sheetfix::test_support
+}  // namespace test_support

@@ -10,7 +10,7 @@
 #include "console/memory_io.hpp"
 #include "tests/support/screen_text.hpp"
 
-namespace sheetfix::test_support {
+namespace test_support {
 
 class ScreenLog : public console::Output {
  public:
@@ -33,12 +33,10 @@ inline std::unique_ptr<console::Console> pipedConsole(std::vector<std::string> l
       "SHEETFIX", std::make_unique<console::LineScript>(std::move(lines)), std::move(output));
 }
 
-using ::test_support::textAt;
-
 // The whole row, trailing blanks dropped.
 inline std::string rowText(const console::Screen& screen, int row) {
   std::string text = textAt(screen, row, 1, console::kColumns);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-}  // namespace sheetfix::test_support
+}  // namespace test_support

@@ -78,7 +78,7 @@ TEST(SingleFromChars, ReadsDecimalFormsAndStopsWhereFromCharsStops) {
 }
 
 TEST(SingleFromChars, FallbackReadsThePointWhateverTheLocale) {
-  const ::test_support::DecimalCommaLocale comma;
+  const test_support::DecimalCommaLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
   expectFromChars({"12.75", {}, 5, 12.75f});
   expectFromChars({"12,75", {}, 2, 12.0f});

@@ -18,7 +18,7 @@
 
 #include "tests/support/bytes.hpp"
 
-namespace sheetfix::test_support {
+namespace test_support {
 
 class TempFolder {
  public:
@@ -59,8 +59,6 @@ inline void rewriteInPlace(const std::string& path, const std::vector<std::uint8
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot rewrite " + path);
 }
-
-using ::test_support::readBytes;
 
 inline bool exists(const std::string& path) {
   struct stat st {};
@@ -109,4 +107,4 @@ inline std::map<std::string, std::string> snapshot(const std::string& folder,
   return all;
 }
 
-}  // namespace sheetfix::test_support
+}  // namespace test_support

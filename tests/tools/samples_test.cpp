@@ -32,9 +32,9 @@ using sheetfix::CharacterRecord;
 
 const std::filesystem::path kExamples = std::filesystem::path(SPT_SOURCE_DIR) / "examples";
 
-using ::test_support::readBytes;
-using ::test_support::textAt;
-using ::test_support::wordAt;
+using test_support::readBytes;
+using test_support::textAt;
+using test_support::wordAt;
 
 const std::vector<Sample>& committedSamples() {
   static const std::vector<Sample> samples = [] {

@@ -17,7 +17,7 @@
 namespace sheetfix {
 namespace {
 
-using ::test_support::fatalNumber;
+using test_support::fatalNumber;
 using windows_test::Bytes;
 using windows_test::Folder;
 using windows_test::readBytes;
