@@ -80,6 +80,18 @@ bool isContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 }  // namespace
 
+std::optional<KeyKind> controlKey(char32_t character) {
+  switch (character) {
+    case 13:
+    case 10: return KeyKind::Enter;
+    case 8:
+    case 127: return KeyKind::Backspace;
+    case 9: return KeyKind::Tab;
+    case 3: return KeyKind::CtrlC;
+    default: return std::nullopt;
+  }
+}
+
 void KeyDecoder::reset() {
   state_ = State::Ground;
   length_ = 0;
@@ -204,16 +216,17 @@ void KeyDecoder::feedGround(std::uint8_t byte, std::vector<Key>& out) {
     if (isContinuation(byte)) return;
     skipContinuations_ = false;
   }
-  switch (byte) {
-    case 13:
-    case 10: out.push_back({KeyKind::Enter, 0}); return;
-    case 127:
-    case 8: out.push_back({KeyKind::Backspace, 0}); return;
-    case 9: out.push_back({KeyKind::Tab, 0}); return;
-    case 3: out.push_back({KeyKind::CtrlC, 0}); return;
-    case 26: out.push_back({KeyKind::Suspend, 0}); return;
-    case kEsc: state_ = State::Escape; return;
-    default: break;
+  if (const std::optional<KeyKind> control = controlKey(byte)) {
+    out.push_back({*control, 0});
+    return;
+  }
+  if (byte == 26) {
+    out.push_back({KeyKind::Suspend, 0});
+    return;
+  }
+  if (byte == kEsc) {
+    state_ = State::Escape;
+    return;
   }
   if (byte < 32) return;  // other control keys do nothing
   if (byte < 127) {

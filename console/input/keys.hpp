@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace console {
@@ -31,6 +32,13 @@ struct Key {
   std::uint8_t code = 0;
   friend bool operator==(const Key&, const Key&) = default;
 };
+
+// The key a typed control character stands for, alike from a terminal's
+// bytes and a console's characters: CR and LF Enter, BS and DEL Backspace,
+// Tab, and ETX (Ctrl+C) the break; nullopt for any other. Esc and Ctrl+Z
+// are each system's own: a terminal's Esc may begin a sequence, and only
+// a terminal's job control suspends.
+std::optional<KeyKind> controlKey(char32_t character);
 
 // Byte-at-a-time decoder for the escape sequences of xterm, VTE, the Linux
 // console, rxvt, tmux and screen, and for UTF-8 text. Unknown sequences are

@@ -29,16 +29,8 @@ constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; 
 constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::optional<Key> fromCharacter(char16_t character) {
-  switch (character) {
-    case 13:
-    case 10: return Key{KeyKind::Enter, 0};
-    case 8:
-    case 127: return Key{KeyKind::Backspace, 0};
-    case 9: return Key{KeyKind::Tab, 0};
-    case 3: return Key{KeyKind::CtrlC, 0};
-    case 27: return Key{KeyKind::Escape, 0};
-    default: break;
-  }
+  if (const std::optional<KeyKind> control = controlKey(character)) return Key{*control, 0};
+  if (character == 27) return Key{KeyKind::Escape, 0};
   if (character < 32) return std::nullopt;  // other control keys do nothing
   // The first half of a pair says nothing yet; the second half stands for
   // the whole character, which code page 437 never has.
