@@ -26,15 +26,7 @@
 namespace sheetfix {
 namespace {
 
-using test_support::Bytes;
-using test_support::entries;
-using test_support::FileSizeLimit;
-using test_support::joined;
-using test_support::pattern;
-using test_support::readBytes;
-using test_support::runUnprivileged;
-using test_support::saveFile;
-using test_support::writeBytes;
+using namespace test_support;
 
 struct stat statusOf(const std::string& path) {
   struct stat st {};
