@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <deque>
 
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
@@ -227,8 +226,12 @@ int printVersion(std::string_view programName, std::string_view version, std::FI
 }
 
 std::string outputFailureNote(int err) {
+  return err != 0 ? outputFailureNote(systemReason(err)) : outputFailureNote(std::string_view());
+}
+
+std::string outputFailureNote(std::string_view reason) {
   std::string note = "cannot write to standard output";
-  if (err != 0) note += ": " + systemReason(err);
+  if (!reason.empty()) note.append(": ").append(reason);
   return note;
 }
 

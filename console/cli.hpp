@@ -88,6 +88,9 @@ int printVersion(std::string_view programName, std::string_view version, std::FI
 // device", the system's reason for `err` (an errno value); without the
 // cause when `err` is 0. No line end.
 std::string outputFailureNote(int err);
+// The same with the cause in words already ("Disk full"); without it when
+// `reason` is empty.
+std::string outputFailureNote(std::string_view reason);
 // The same after "<name>: ".
 std::string outputFailureLine(std::string_view programName, int err);
 // The same for reading standard input: "cannot read standard input:

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "console/cli.hpp"
 #include "console/core/errors.hpp"
 
 namespace console {
@@ -18,10 +19,9 @@ void TextOutput::show(const Screen& screen, Moment moment) {
   const WriteFailure failure = write_(frame);
   if (failure.number != 0) {
     failed_ = true;
-    throw FatalError(
-        failure.number, CodeSite{__FILE__, __LINE__},
-        "cannot write to standard output: " +
-            (failure.reason.empty() ? std::string(errorText(failure.number)) : failure.reason));
+    throw FatalError(failure.number, CodeSite{__FILE__, __LINE__},
+                     outputFailureNote(failure.reason.empty() ? errorText(failure.number)
+                                                              : std::string_view(failure.reason)));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "console/platform/windows/wide_text.hpp"
 
 namespace console {
+
 std::vector<std::string_view> argumentsOf(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   // Text-mode streams would turn every "\n" of --print, --help and the
