@@ -1,5 +1,6 @@
 #include "pathtime/options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -43,15 +44,69 @@ double PowerOfTen(std::size_t exponent) {
   return power * kPowersOfTen[exponent];
 }
 
-// The double nearest to `text`, digits with at most one point: 0 for one
-// too small for a double, nullopt for one too large.
-std::optional<double> NearestDouble(std::string_view text) {
-  const bool belowOne = text.substr(0, text.find('.')).find_first_not_of('0') == std::string::npos;
+// The decimal number's parts: digits with at most one point, then an
+// optional exponent ("4.32e4", "1E-05").
+struct DecimalParts {
+  std::string_view whole;
+  std::string_view fraction;
+  // Saturated: a longer exponent changes nothing but the range error.
+  long long exponent = 0;
+};
+
+constexpr long long kExponentCap = 1000000;
+
+std::optional<DecimalParts> SplitDecimal(std::string_view text) {
+  DecimalParts parts;
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, mark);
+  if (mark != std::string_view::npos) {
+    std::string_view exponent = text.substr(mark + 1);
+    bool negative = false;
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
+      negative = exponent.front() == '-';
+      exponent.remove_prefix(1);
+    }
+    if (exponent.empty()) return std::nullopt;
+    for (const char c : exponent) {
+      if (!IsDigit(c)) return std::nullopt;
+      parts.exponent = std::min(kExponentCap, parts.exponent * 10 + (c - '0'));
+    }
+    if (negative) parts.exponent = -parts.exponent;
+  }
+  const std::size_t point = mantissa.find('.');
+  parts.whole = mantissa.substr(0, point);
+  parts.fraction = point == std::string_view::npos ? "" : mantissa.substr(point + 1);
+  if (parts.whole.empty() && parts.fraction.empty()) return std::nullopt;
+  for (const std::string_view part : {parts.whole, parts.fraction}) {
+    for (const char c : part) {
+      if (!IsDigit(c)) return std::nullopt;
+    }
+  }
+  return parts;
+}
+
+// Whether a number out of a double's range is too small rather than too
+// large: its first significant digit falls after the point.
+bool BelowOne(const DecimalParts& parts) {
+  const std::size_t first = parts.whole.find_first_not_of('0');
+  long long order = 0;  // the power of ten just above the number
+  if (first != std::string_view::npos) {
+    order = static_cast<long long>(parts.whole.size() - first);
+  } else {
+    const std::size_t inFraction = parts.fraction.find_first_not_of('0');
+    order = inFraction == std::string_view::npos ? 0 : -static_cast<long long>(inFraction);
+  }
+  return order + parts.exponent <= 0;
+}
+
+// The double nearest to `text`, of SplitDecimal's form: 0 for one too small
+// for a double, nullopt for one too large.
+std::optional<double> NearestDouble(std::string_view text, const DecimalParts& parts) {
 #if defined(__cpp_lib_to_chars)
   double value = 0.0;
   const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error == std::errc::result_out_of_range && belowOne) return 0.0;
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range && BelowOne(parts)) return 0.0;
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 #else
@@ -67,7 +122,7 @@ std::optional<double> NearestDouble(std::string_view text) {
   const double value = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size()) return std::nullopt;
   if (errno == ERANGE && (std::isinf(value) || value == 0.0)) {
-    return belowOne ? std::optional<double>(0.0) : std::nullopt;
+    return BelowOne(parts) ? std::optional<double>(0.0) : std::nullopt;
   }
   return value;
 #endif
@@ -82,18 +137,12 @@ std::string InvalidArgument(std::string_view value, std::string_view option,
 }  // namespace
 
 std::optional<float> ParseSeed(std::string_view text) {
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  for (const std::string_view part : {whole, fraction}) {
-    for (const char c : part) {
-      if (!IsDigit(c)) return std::nullopt;
-    }
-  }
-  // Any number of digits: a script's arithmetic gives "43200.299999999996".
-  // The nearest double first, then the single, as the clock's total / 100.
-  const std::optional<double> value = NearestDouble(text);
+  const std::optional<DecimalParts> parts = SplitDecimal(text);
+  if (!parts) return std::nullopt;
+  // Any number of digits: a script's arithmetic gives "43200.299999999996",
+  // and jq or Python "1e-05". The nearest double first, then the single, as
+  // the clock's total / 100.
+  const std::optional<double> value = NearestDouble(text, *parts);
   if (!value) return std::nullopt;
   const auto reading = static_cast<float>(*value);
   if (!(reading < kDayLength)) return std::nullopt;

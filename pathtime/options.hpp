@@ -26,7 +26,8 @@ struct RunOptions {
 };
 
 // SECONDS as a clock reading: decimal digits with an optional point and
-// fraction ("43200.5", "0", "86399.99"), worked out in double and rounded
+// fraction and an optional exponent ("43200.5", "0", "86399.99", "4.32e4",
+// "1E-05"), worked out in double and rounded
 // once to single precision as the clock's own reading is. nullopt for
 // anything else, or for a reading not below 86400 once rounded.
 std::optional<float> ParseSeed(std::string_view text);

@@ -32,6 +32,19 @@ TEST(ParseSeedTest, ReadsDecimalSecondsAsTheClockRoundsThem) {
       {"45296.270000000004", 45296.27f},
       {"0.00000000000000000000001", 1e-23f},
       {"0.1000000000000000055511151231257827021181583404541015625", 0.1f},
+      // Exponents, as jq, Python or printf %g write a number.
+      {"1e-05", 1e-5f},
+      {"4.32e4", 43200.0f},
+      {"4.32005E+04", 43200.5f},
+      {"1e3", 1000.0f},
+      {"5.e3", 5000.0f},
+      {".5e1", 5.0f},
+      {"8.639999e4", 86399.9921875f},
+      {"4.3200299999999996e4", 43200.3f},  // the same rounding as without one
+      {"432003e-1", 43200.3f},
+      {"0e999999999999999999999", 0.0f},
+      {"1e-400", 0.0f},  // below the least double, as with many zeros
+      {"1e-99999999999999999999", 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -45,26 +58,13 @@ TEST(ParseSeedTest, ReadsDecimalSecondsAsTheClockRoundsThem) {
 
 TEST(ParseSeedTest, RefusesWhatNoClockReads) {
   const std::vector<std::string> refused = {
-      "",
-      ".",
-      "abc",
-      "-1",
-      "-0",
-      "+1",
-      "1e3",
-      "nan",
-      "NaN",
-      "inf",
-      "0x10",
-      " 5",
-      "5 ",
-      "1.2.3",
-      "86400",
-      "86400.0",
-      "99999",
-      "86399.998",  // rounds to 86400
-      "1234567890123456.5",
-      std::string(400, '9') + ".5"};  // beyond a double's range
+      "", ".", "abc", "-1", "-0", "+1", "nan", "NaN", "inf", "0x10", " 5", "5 ", "1.2.3",
+      // Out of the day.
+      "86400", "86400.0", "99999", "86399.998", "8.64e4", "1e5",
+      // Beyond a double's range.
+      "1234567890123456.5", std::string(400, '9') + ".5", "1e400", "1e99999999999999999999",
+      // Exponents half written or malformed.
+      "1e", "1e+", "1e-", "e5", ".e5", "1e5.5", "1ee5", "1e+-5", "1e 5", "1e0x1", "-1e-5", "1d5"};
   for (const std::string& text : refused) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseSeed(text).has_value());
