@@ -8,6 +8,7 @@
 
 #include "console/text/ascii.hpp"
 #include "console/core/clock.hpp"
+#include "console/core/quoting.hpp"
 #include "console/platform/platform.hpp"
 #include "console/text/cp437.hpp"
 #include "console/input/keys.hpp"
@@ -184,10 +185,16 @@ std::optional<std::string> Console::readEditedLine() {
   if (typedAhead_ || lines_ != nullptr) {
     output_->show(screen_, Moment::LineWait);
     std::optional<std::string> line;
+    lastScriptLine_.reset();
     if (typedAhead_) {
       line = std::exchange(typedAhead_, std::nullopt);
     } else {
       line = lines_->readLine([this] { output_->refresh(); });
+      scriptEnded_ = !line;
+      if (line) {
+        ++scriptLines_;
+        lastScriptLine_ = line;
+      }
     }
     if (!line) return std::nullopt;
     // A piped or typed-ahead line goes through the editor as if typed, so tabs expand and
@@ -231,6 +238,7 @@ std::optional<std::string> Console::inputItem(std::string_view prompt, QuestionM
     std::optional<std::string> line = readEditedLine();
     if (!line) return std::nullopt;
     if (std::optional<std::string> item = parseInputItem(*line)) return item;
+    noteRefusedLine("Redo from start");
     screen_.newLine();
     screen_.printText("Redo from start");
     screen_.newLine();
@@ -263,6 +271,19 @@ std::optional<std::string> parseInputItem(std::string_view line) {
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
   if (pos != line.size()) return std::nullopt;
   return item;
+}
+
+void Console::noteRefusedLine(std::string_view reason) {
+  if (!inputIsScript()) return;
+  std::string where = "standard input, line ";
+  if (lastScriptLine_) {
+    where += std::to_string(scriptLines_) + ": " + quoteArgument(*lastScriptLine_);
+  } else if (scriptEnded_) {
+    where += std::to_string(scriptLines_ + 1);
+  } else {
+    return;
+  }
+  addNote(where + ": " + std::string(reason));
 }
 
 void Console::fatalError(int number, const char* file, int line) { raiseFatal(number, file, line); }

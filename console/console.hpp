@@ -69,6 +69,16 @@ class Console {
   // line or applying the input rules: the wait's frame, then the answer
   // echoed as typed text is, and the line end.
   void echoAnswer(std::string_view codes);
+  // Standard input is a script: lines from a pipe or a file, not typed at a
+  // terminal. A script that discards the screens learns of a refusal only
+  // from standard error.
+  bool inputIsScript() const { return lines_ != nullptr && !lines_->fromTerminal(); }
+  // The last line read from a script was refused for `reason`, in the
+  // screen's own words: a closing note names the line by its number and
+  // quotes it ("standard input, line 2: 'strength 10': Illegal stat name").
+  // When the script had ended, the note names the line it lacked. Nothing
+  // for lines typed at a terminal or given ahead.
+  void noteRefusedLine(std::string_view reason);
 
   // Ends the run.
   [[noreturn]] void fatalError(int number, const char* file = __builtin_FILE(),
@@ -150,6 +160,11 @@ class Console {
   int writesSinceTick_ = 0;
   std::vector<std::string> notes_;  // for closingNotes
   std::optional<std::string> typedAhead_;
+  // The lines read from a script so far, and the last of them (nullopt once
+  // the script has ended, or when the last answer did not come from it).
+  std::int64_t scriptLines_ = 0;
+  std::optional<std::string> lastScriptLine_;
+  bool scriptEnded_ = false;
   bool systemUtf8_ = false;
   bool outputMayBeGone_ = false;
 };

@@ -48,6 +48,9 @@ class LineSource {
   virtual std::optional<std::string> readLine(const std::function<void()>& onWake) = 0;
   // The terminal's interrupt key was pressed and not yet acted on.
   virtual bool breakPending() const { return false; }
+  // The lines are a terminal's, typed in its own line mode, not a script's
+  // (a pipe or a file).
+  virtual bool fromTerminal() const { return false; }
   // Drops input received but not yet read, and a pending break.
   virtual void discard() {}
 };

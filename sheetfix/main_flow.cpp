@@ -4,6 +4,7 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
+#include "console/core/quoting.hpp"
 #include "sheetfix/colors.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/stat_commands.hpp"
@@ -24,14 +25,25 @@ void takeFileName(console::Console& console, EditorState& state,
   }
   const std::optional<std::string> typed =
       console.inputItem(kPrompt, console::QuestionMark::Suppressed);
-  if (!typed) console.fatalError(console::kInputPastEndOfFile);
+  if (!typed) {
+    console.noteRefusedLine(console::errorText(console::kInputPastEndOfFile));
+    console.fatalError(console::kInputPastEndOfFile);
+  }
   state.fileName = characterFileName(*typed);
   state.loaded.name = console.systemText(state.fileName);
 }
 
 // "Doesn't exist" where the cursor is, "Incorrect version" blinking below
-// the loading line; status 1.
-[[noreturn]] void refuseLoad(console::Console& console, LoadResult result) {
+// the loading line; status 1. A script hears of it on standard error too:
+// by the line that typed the name, or by the name given in advance.
+[[noreturn]] void refuseLoad(console::Console& console, const EditorState& state, bool nameGiven,
+                             LoadResult result) {
+  if (nameGiven && console.inputIsScript()) {
+    console.addNote(console::quoteFileName(state.loaded.name) + ": " +
+                    std::string(refusalText(result)));
+  } else if (!nameGiven) {
+    console.noteRefusedLine(refusalText(result));
+  }
   if (result == LoadResult::IncorrectVersion) {
     console.setColor(colors::kBlinkingYellow);
     console.moveCursor(8, 10);
@@ -54,7 +66,7 @@ void loadCharacter(console::Console& console, EditorState& state,
 
   if (!fileHasData(name)) {
     deleteFile(name);
-    refuseLoad(console, LoadResult::Missing);
+    refuseLoad(console, state, givenName.has_value(), LoadResult::Missing);
   }
   const LoadResult result = loadCharacterFile(name, state.loaded, LoadMode::Edit, [&] {
     console.moveCursor(5, 10);
@@ -64,7 +76,7 @@ void loadCharacter(console::Console& console, EditorState& state,
     console.addNote(console::quoteFileName(name) + ": " + std::string(kRolledBackNote));
   }
   // Missing: emptied or removed since the existence test.
-  if (result != LoadResult::Loaded) refuseLoad(console, result);
+  if (result != LoadResult::Loaded) refuseLoad(console, state, givenName.has_value(), result);
 }
 
 void saveCharacter(console::Console& console, const EditorState& state) {

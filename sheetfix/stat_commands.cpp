@@ -132,6 +132,7 @@ void editStats(console::Console& console, CharacterRecord& record) {
     // The end of input ends editing like an empty line, so the edits are saved.
     if (!line || line->empty() || *line == "\r") return;
     message = outcomeMessage(applyStatCommand(record, *line));
+    if (!message.empty()) console.noteRefusedLine(message);
   }
 }
 

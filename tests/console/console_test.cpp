@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/core/quoting.hpp"
 #include "console/memory_io.hpp"
 
 #include "tests/support/keys.hpp"
@@ -340,6 +341,65 @@ TEST(ConsoleInputLineTest, EndOfPipedInputGivesNothing) {
   auto lines = withLines({});
   EXPECT_EQ(lines.console->inputLine("> "), std::nullopt);
   EXPECT_EQ(lines.console->inputItem("> ", QuestionMark::Suppressed), std::nullopt);
+}
+
+// Lines a terminal gives in its own line mode: no script.
+class TerminalLines : public LineScript {
+ public:
+  using LineScript::LineScript;
+  bool fromTerminal() const override { return true; }
+};
+
+// The same answers refused in the same order, from each kind of input: only
+// a script's refusals reach standard error, each naming its line.
+TEST(ConsoleRefusalNoteTest, OnlyAScriptsRefusedLinesAreNotedByNumber) {
+  const std::vector<std::string> lines = {"ok", "a,b", "c\x01\xff'", "d"};
+  const auto refuseInTurn = [](Console& console) {
+    EXPECT_EQ(console.inputLine(""), "ok");
+    console.typeAhead("ahead");  // given, not read: neither noted nor counted
+    EXPECT_EQ(console.inputLine(""), "ahead");
+    console.noteRefusedLine("Overflow");
+    EXPECT_TRUE(console.inputItem("", QuestionMark::Suppressed));  // a,b asks again
+    console.noteRefusedLine("Illegal stat name");
+    EXPECT_EQ(console.inputLine(""), "d");
+    EXPECT_EQ(console.inputLine(""), std::nullopt);
+    console.noteRefusedLine("Input past end of file");
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Console>()> make;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"a script",
+       [&] {
+         return std::make_unique<Console>("t", std::make_unique<LineScript>(lines),
+                                          std::make_unique<NoOutput>());
+       },
+       {"standard input, line 2: 'a,b': Redo from start",
+        // Quoted by the quoting of complaints, so no control byte goes out.
+        "standard input, line 3: " + quoteArgument(lines[2]) + ": Illegal stat name",
+        "standard input, line 5: Input past end of file"}},
+      {"a terminal's line mode",
+       [&] {
+         return std::make_unique<Console>("t", std::make_unique<TerminalLines>(lines),
+                                          std::make_unique<NoOutput>());
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Console> console = c.make();
+    EXPECT_EQ(console->inputIsScript(), !c.notes.empty());
+    refuseInTurn(*console);
+    EXPECT_EQ(console->closingNotes(), c.notes);
+  }
+  // Typed keys are no script either.
+  auto keys = withKeys(typed("a,b\rx\r"));
+  EXPECT_FALSE(keys.console->inputIsScript());
+  EXPECT_EQ(keys.console->inputItem("", QuestionMark::Suppressed), "x");
+  keys.console->noteRefusedLine("Overflow");
+  EXPECT_TRUE(keys.console->closingNotes().empty());
 }
 
 TEST(ConsoleInputLineTest, KeysThatEndAreAHangupThatEndsTheRunAt129) {

@@ -286,6 +286,56 @@ TEST_F(SheetfixEndToEnd, PipedRunWithTheNameGivenShowsAndSavesWhatTypingItDoes) 
   EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
 }
 
+// A script that throws the screens away still hears of every refusal, one
+// line each on standard error; at a terminal the screen says it alone.
+TEST_F(SheetfixEndToEnd, RefusalsOfPipedLinesGoToStandardErrorAndTypedOnesDoNot) {
+  const Bytes original = fixture::build(hero()).bytes;
+  const std::string cd = "cd '" + folder_.path() + "' && ";
+  struct Case {
+    const char* lines;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"HERO\\nstrength 10\\n\\n", 0,
+       "sheetfix: standard input, line 2: 'strength 10': Illegal stat name\n"},
+      {"HERO\\ndex 25\\n\\n", 0, ""},
+      {"NOPE\\n", 1, "sheetfix: standard input, line 1: 'NOPE': Doesn't exist\n"},
+      {"", 2, "sheetfix: standard input, line 1: Input past end of file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    writeBytes(path("HERO.vok"), original);
+    int status = -1;
+    e2e::runShell(cd + "printf '" + c.lines + "' | " + e2e::binPath("sheetfix") +
+                      " 2>err >/dev/null",
+                  &status);
+    EXPECT_EQ(status, c.status);
+    const Bytes error = readBytes(path("err"));
+    EXPECT_EQ(std::string(error.begin(), error.end()), c.error);
+  }
+  // Typed: keys on a terminal, and lines in a terminal's own line mode.
+  for (const char* term : {"xterm-256color", "dumb"}) {
+    SCOPED_TRACE(term);
+    writeBytes(path("HERO.vok"), original);
+    e2e::Options options;
+    options.command = e2e::binPath("sheetfix") + " 2>err";
+    options.workdir = folder_.path();
+    options.env = {{"TERM", term}};
+    e2e::TmuxSession session(options);
+    ASSERT_TRUE(session.waitForText("(.vok assumed):")) << session.screenText();
+    session.type("HERO");
+    session.press("Enter");
+    ASSERT_TRUE(session.waitForText("Simply hitting Enter")) << session.screenText();
+    session.type("strength 10");
+    session.press("Enter");
+    ASSERT_TRUE(session.waitForText("Illegal stat name")) << session.screenText();
+    session.press("Enter");
+    EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_TRUE(readBytes(path("err")).empty());
+  }
+}
+
 TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoFileTouched) {
   struct Case {
     const char* name;

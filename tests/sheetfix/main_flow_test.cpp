@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
+#include "console/core/quoting.hpp"
 #include "console/io.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/screen_log.hpp"
@@ -406,6 +408,82 @@ TEST_F(EditorRun, EndOfInputAtTheNamePromptIsFatalAndTouchesNoFile) {
   EXPECT_EQ(report.rfind("Input past end of file in module SHEETFIX at address ", 0), 0u) << report;
   // Nothing typed would name ".vok" in the current folder.
   EXPECT_FALSE(test_support::exists(".vok"));
+}
+
+// A script that discards the screens learns of each refusal from standard
+// error: one line each, by the script's line, or by the name given.
+TEST_F(EditorRun, EachRefusalOfAScriptIsOneLineOnStandardError) {
+  const Bytes heroBytes = fixture::build(hero()).bytes;
+  Bytes wrongVersion = heroBytes;
+  wrongVersion[0] ^= 1;
+  const auto quoted = [](const std::string& line) { return console::quoteArgument(line); };
+  struct Case {
+    const char* name;
+    std::optional<std::string> given;  // else the first line names the file
+    std::vector<std::string> lines;
+    int status;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"edits that apply", {}, {path("HERO"), "dex 5", "name Al Bo", ""}, console::kExitNormal, {}},
+      {"an unknown keyword",
+       {},
+       {path("HERO"), "strength 10", ""},
+       console::kExitNormal,
+       {"standard input, line 2: 'strength 10': Illegal stat name"}},
+      {"a value too large, then one that fits",
+       {},
+       {path("HERO"), "dex 99999", "dex 7", "expe 1e10", ""},
+       console::kExitNormal,
+       {"standard input, line 2: 'dex 99999': Overflow",
+        "standard input, line 4: 'expe 1e10': Overflow"}},
+      {"a name with a comma",
+       {},
+       {path("HERO") + ",x", path("HERO"), ""},
+       console::kExitNormal,
+       {"standard input, line 1: " + quoted(path("HERO") + ",x") + ": Redo from start"}},
+      {"a missing file",
+       {},
+       {path("NOPE"), "dex 5", ""},
+       console::kExitRefused,
+       {"standard input, line 1: " + quoted(path("NOPE")) + ": Doesn't exist"}},
+      {"a wrong version",
+       {},
+       {path("OLD") + ",", path("OLD"), ""},
+       console::kExitRefused,
+       {"standard input, line 1: " + quoted(path("OLD") + ",") + ": Redo from start",
+        "standard input, line 2: " + quoted(path("OLD")) + ": Incorrect version"}},
+      {"no name before the end",
+       {},
+       {path("A") + ",B"},
+       console::kExitFatal,
+       {"standard input, line 1: " + quoted(path("A") + ",B") + ": Redo from start",
+        "standard input, line 2: Input past end of file"}},
+      {"a missing file given",
+       path("NOPE"),
+       {"dex 5", ""},
+       console::kExitRefused,
+       {console::quoteFileName(path("NOPE.vok")) + ": Doesn't exist"}},
+      {"a wrong version given",
+       path("OLD"),
+       {""},
+       console::kExitRefused,
+       {console::quoteFileName(path("OLD.vok")) + ": Incorrect version"}},
+      {"a refusal after a name given",
+       path("HERO"),
+       {"str", ""},
+       console::kExitNormal,
+       {"standard input, line 1: 'str': Illegal stat name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path("HERO.vok"), heroBytes);
+    writeBytes(path("OLD.vok"), wrongVersion);
+    const int status = c.given ? runGiven(*c.given, c.lines) : run(c.lines);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(console_->closingNotes(), c.notes);
+    EXPECT_EQ(readBytes(path("OLD.vok")), wrongVersion);
+  }
 }
 
 TEST_F(EditorRun, NegativeStringLengthIsFatalAfterTheLoadingLineAndTheFileIsUntouched) {

@@ -33,6 +33,7 @@ class DescriptorLines : public LineSource {
 
   std::optional<std::string> readLine(const std::function<void()>& onWake) override;
   bool breakPending() const override;
+  bool fromTerminal() const override { return kind_ == Kind::Terminal; }
   // Drops the lines waiting in the terminal and here, and the pending break.
   void discard() override;
 
