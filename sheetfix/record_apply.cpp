@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console/core/quoting.hpp"
 #include "console/text/cp437.hpp"
 #include "sheetfix/single_text.hpp"
 
@@ -442,7 +443,7 @@ class Applier {
       const std::string& key = root.keys[k];
       const Node& value = root.items[k];
       if (!seen.insert(key).second) {
-        problem(key, "given more than once");
+        problem(console::quoteKey(key), "given more than once");
         continue;
       }
       member(key, value);
@@ -709,7 +710,7 @@ class Applier {
         const Node& value = entry.items[n];
         const std::string inner = where + "." + key;
         if (!seen.insert(key).second) {
-          problem(inner, "given more than once");
+          problem(where + "." + console::quoteKey(key), "given more than once");
         } else if (key == "first" || key == "second") {
           if (const auto number = word(value, inner)) {
             (key == "first" ? record_.pairTable[k].first : record_.pairTable[k].second) = *number;

@@ -1,13 +1,17 @@
 #include "console/core/quoting.hpp"
 
 #include <cstddef>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <string_view>
+
+#include "console/core/hex.hpp"
+#include "console/core/utf8.hpp"
 
 namespace console {
 
 std::string quoteArgument(std::string_view argument) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted;
   quoted.reserve(argument.size() + 2);
   quoted += '\'';
@@ -17,8 +21,7 @@ std::string quoteArgument(std::string_view argument) {
       quoted += c;
     } else {
       quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 15];
+      appendHex(quoted, byte, 2, HexCase::Upper);
     }
   }
   quoted += '\'';
@@ -27,109 +30,121 @@ std::string quoteArgument(std::string_view argument) {
 
 namespace {
 
-// Bytes that need no quoting in a shell word.
-bool plainInShell(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') ||
-         std::string_view("%+,-./:=@_^~#").find(static_cast<char>(byte)) != std::string_view::npos;
+// Whether the locale reads UTF-8: its C library turns "é" in UTF-8 into
+// the one character U+00E9.
+bool localeReadsUtf8() {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  return std::mbrtowc(&wide, "\xc3\xa9", 2, &state) == 2 && wide == 0xE9;
 }
 
-// The length of the well-formed UTF-8 character at the start of `text`
-// (0: none there).
-std::size_t utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned smallest = 0;
-  unsigned value = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, smallest = 0x80, value = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, smallest = 0x800, value = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, smallest = 0x10000, value = lead & 0x07u;
-  } else {
-    return 0;
+// Whether the locale prints a character beyond ASCII.
+bool printableInLocale(char32_t codePoint) {
+  if constexpr (sizeof(wchar_t) < 4) {
+    if (codePoint > 0xFFFF) return false;
   }
-  if (text.size() < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return length;
+  return std::iswprint(static_cast<std::wint_t>(codePoint)) != 0;
 }
 
-std::string escapedByte(unsigned char byte) {
+bool isAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// ASCII a shell takes as it is.
+bool plainInShell(char c, bool first) {
+  if (c == '#' || c == '~') return !first;  // a comment, a home folder, only at the start
+  return isAlphanumeric(c) || std::string_view("%+,-./:@]_{}").find(c) != std::string_view::npos;
+}
+
+// ASCII that means the same within double quotes as within single ones, so
+// that a name whose only trouble is a single quote can be shown in double
+// quotes ("it's"): no '$', '`', '\\', '"' or '!' in it, no character a
+// shell's words keep apart.
+bool sameInDoubleQuotes(char c, bool first) {
+  if (c == '#' || c == '~') return first;
+  return isAlphanumeric(c) || std::string_view("%+,-./:@]_ '").find(c) != std::string_view::npos;
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
   switch (byte) {
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\v': return "\\v";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\v': out += "\\v"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
     default: break;
   }
-  std::string octal = "\\";
-  octal += static_cast<char>('0' + (byte >> 6));
-  octal += static_cast<char>('0' + ((byte >> 3) & 7));
-  octal += static_cast<char>('0' + (byte & 7));
-  return octal;
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+// A piece of a name: its bytes, and whether they are shown as $'\ooo'.
+struct NamePiece {
+  std::size_t length = 1;
+  bool escaped = false;
+};
+
+NamePiece pieceAt(std::string_view rest, bool utf8) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  if (lead < 0x80) return {1, lead < 0x20 || lead == 0x7F};
+  if (!utf8) return {1, true};
+  const Utf8Piece piece = readUtf8(rest);
+  // A byte that is no character is escaped alone; the next one is read
+  // afresh.
+  if (!piece.whole) return {1, true};
+  return {piece.length, !printableInLocale(piece.codePoint)};
 }
 
 }  // namespace
 
 std::string quoteFileName(std::string_view name) {
   if (name.empty()) return "''";
+  const bool utf8 = localeReadsUtf8();
   bool plain = true;
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(name[k]);
-    if (byte >= 0x80) {
-      const std::size_t length = utf8Length(name.substr(k));
-      if (length == 0) plain = false;
-      k += length == 0 ? 0 : length - 1;
-    } else if (!plainInShell(byte)) {
-      plain = false;
-    }
-  }
-  // A leading '~' or '#' means something to a shell too.
-  if (plain && name[0] != '~' && name[0] != '#') return std::string(name);
-
-  std::string quoted;
-  bool inQuotes = false;   // within '...'
-  bool inEscapes = false;  // within $'...'
-  const auto closeEscapes = [&] {
-    if (inEscapes) quoted += '\'';
-    inEscapes = false;
-  };
+  bool doubleQuotable = true;
+  bool singleQuote = false;
   for (std::size_t k = 0; k < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[k]);
-    const std::size_t length = byte >= 0x80 ? utf8Length(name.substr(k)) : 1;
-    const bool control = byte < 0x20 || byte == 0x7F || length == 0;
-    if (control) {
-      if (inQuotes) quoted += '\'';
-      inQuotes = false;
-      if (!inEscapes) quoted += "$'";
-      inEscapes = true;
-      quoted += escapedByte(byte);
-      ++k;
-      continue;
+    const NamePiece piece = pieceAt(name.substr(k), utf8);
+    if (piece.escaped) {
+      plain = doubleQuotable = false;
+    } else if (piece.length == 1 && static_cast<unsigned char>(name[k]) < 0x80) {
+      plain = plain && plainInShell(name[k], k == 0);
+      doubleQuotable = doubleQuotable && sameInDoubleQuotes(name[k], k == 0);
+      singleQuote = singleQuote || name[k] == '\'';
     }
-    closeEscapes();
-    if (byte == '\'') {
-      if (inQuotes) quoted += '\'';
-      inQuotes = false;
-      quoted += "\\'";
-    } else {
-      if (!inQuotes) quoted += '\'';
-      inQuotes = true;
-      quoted.append(name.substr(k, length));
-    }
-    k += length;
+    k += piece.length;
   }
-  closeEscapes();
-  if (inQuotes) quoted += '\'';
+  if (plain) return std::string(name);
+  if (singleQuote && doubleQuotable) return '"' + std::string(name) + '"';
+
+  // In single quotes throughout: an escaped run closes them and opens $'...',
+  // and the text after it opens them again ("'a'$'\n''b'", "''$'\t'").
+  std::string quoted = "'";
+  bool escaping = false;
+  for (std::size_t k = 0; k < name.size();) {
+    const NamePiece piece = pieceAt(name.substr(k), utf8);
+    if (piece.escaped) {
+      if (!escaping) quoted += "'$'";
+      escaping = true;
+      for (std::size_t n = 0; n < piece.length; ++n) {
+        appendEscaped(quoted, static_cast<unsigned char>(name[k + n]));
+      }
+    } else {
+      if (escaping) quoted += "''";
+      escaping = false;
+      if (name[k] == '\'') {
+        quoted += "'\\''";
+      } else {
+        quoted.append(name, k, piece.length);
+      }
+    }
+    k += piece.length;
+  }
+  quoted += '\'';
   return quoted;
 }
 

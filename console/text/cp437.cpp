@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "console/core/utf8.hpp"
+
 namespace console {
 namespace {
 
@@ -129,36 +131,11 @@ std::string systemToCp437(std::string_view text, bool systemUtf8) {
       ++k;
       continue;
     }
-    // The length the lead byte announces, and the smallest code point that
-    // needs it (an overlong form is no character).
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      codePoint = lead & 0x1F;
-      smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      codePoint = lead & 0x0F;
-      smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      codePoint = lead & 0x07;
-      smallest = 0x10000;
-    }
-    std::size_t taken = 1;
-    while (length > 0 && taken < length && k + taken < text.size() &&
-           (static_cast<std::uint8_t>(text[k + taken]) & 0xC0) == 0x80) {
-      codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(text[k + taken]) & 0x3F);
-      ++taken;
-    }
-    const bool whole = length > 0 && taken == length && codePoint >= smallest &&
-                       codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    const Utf8Piece piece = readUtf8(text.substr(k));
     const std::optional<std::uint8_t> code =
-        whole ? unicodeToCp437(codePoint) : std::optional<std::uint8_t>{};
+        piece.whole ? unicodeToCp437(piece.codePoint) : std::optional<std::uint8_t>{};
     out += code ? static_cast<char>(*code) : '?';
-    k += taken;
+    k += piece.length;
   }
   return out;
 }

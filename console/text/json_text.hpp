@@ -1,3 +1,5 @@
+// JSON strings: the one escaper both programs' JSON output and every
+// message that shows a JSON string go through.
 #pragma once
 
 #include <string>
@@ -5,24 +7,13 @@
 
 namespace console {
 
-// Appends UTF-8 text as the inside of a JSON string: quotes, backslashes and
-// control characters escaped, everything else as it is. Both programs' JSON
-// output escapes through this one rule.
-inline void appendJsonEscaped(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const char c : utf8) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (code < 0x20) {
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 15];
-    } else {
-      out += c;
-    }
-  }
-}
+// Appends UTF-8 text as the inside of a JSON string: quotes and backslashes
+// escaped, and every control character (C0, DEL, and C1, U+0080..U+009F)
+// written as \u00XX, so that the string can be shown on a terminal too;
+// everything else as it is.
+void appendJsonEscaped(std::string& out, std::string_view utf8);
+
+// The text as a whole JSON string, in its quotes: "\"a\\u001bb\"".
+std::string jsonString(std::string_view utf8);
 
 }  // namespace console

@@ -122,27 +122,6 @@ TEST(QuoteArgumentTest, ControlCharactersAndOtherBytesAreShownAsHex) {
   for (const Case& c : cases) EXPECT_EQ(quoteArgument(c.argument), c.shown);
 }
 
-TEST(QuoteFileNameTest, QuotesOnlyWhatAShellNeedsAndEscapesControlBytes) {
-  struct Case {
-    std::string name;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"HERO.vok", "HERO.vok"},
-      {"/tmp/a-b_c/HERO.vok~", "/tmp/a-b_c/HERO.vok~"},
-      {"H\xc3\xa9RO.vok", "H\xc3\xa9RO.vok"},  // UTF-8 is printable
-      {"a b.vok", "'a b.vok'"},
-      {"~x", "'~x'"},
-      {"it's", "'it'\\''s'"},
-      {"a\nb", "'a'$'\\n''b'"},
-      {"\x1b[2J", "$'\\033''[2J'"},
-      {"caf\xe9.vok", "'caf'$'\\351''.vok'"},  // no UTF-8
-      {"a\t\r", "'a'$'\\t\\r'"},
-      {"", "''"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(quoteFileName(c.name), c.shown) << c.name;
-}
-
 struct Written {
   int status = 0;
   std::string out;

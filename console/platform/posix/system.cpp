@@ -1,3 +1,4 @@
+#include <clocale>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,10 @@
 namespace console {
 
 std::vector<std::string_view> argumentsOf(int argc, char** argv) {
+  // The arguments are read first of all: the user's character set is taken
+  // here, so that a name in any message is shown as the terminal can print
+  // it (quoteFileName asks the locale).
+  std::setlocale(LC_CTYPE, "");
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
