@@ -13,6 +13,7 @@
 #include "sheetfix/report.hpp"
 #include "sheetfix/save.hpp"
 #ifdef SPT_HAVE_JSON
+#include "sheetfix/dry_run.hpp"
 #include "sheetfix/record_apply.hpp"
 #endif
 
@@ -58,18 +59,23 @@ int readDocument(const ErrorReport& report, std::string_view documentName,
   return console::kExitNormal;
 }
 
-// Applies the document to `record`; each problem is a line on `err`.
-int applyDocument(std::string_view programName, const std::string& documentLabel,
-                  const std::string& document, CharacterRecord& record, std::FILE* err) {
-#ifdef SPT_HAVE_JSON
-  const std::vector<std::string> problems = applyRecordJson(document, record);
-  if (problems.empty()) return console::kExitNormal;
+}  // namespace
+
+int refusedLines(std::string_view programName, const std::string& documentLabel,
+                 const std::vector<std::string>& problems, std::FILE* err) {
   std::string lines;
   for (const std::string& problem : problems) {
     lines += std::string(programName) + ": " + documentLabel + ": " + problem + "\n";
   }
   console::writeWhole(err, lines);
-  return console::kExitRefused;
+  return problems.empty() ? console::kExitNormal : console::kExitRefused;
+}
+
+// Applies the document to `record`; each problem is a line on `err`.
+int applyDocument(std::string_view programName, const std::string& documentLabel,
+                  std::string_view document, CharacterRecord& record, std::FILE* err) {
+#ifdef SPT_HAVE_JSON
+  return refusedLines(programName, documentLabel, applyRecordJson(document, record), err);
 #else
   (void)programName, (void)documentLabel, (void)document, (void)record, (void)err;
   return console::kExitFatal;
@@ -95,8 +101,6 @@ int saveApplied(const ErrorReport& report, const std::string& quoted, LoadedChar
   return console::kExitNormal;
 }
 
-}  // namespace
-
 bool applyAvailable() {
 #ifdef SPT_HAVE_JSON
   return true;
@@ -105,16 +109,18 @@ bool applyAvailable() {
 #endif
 }
 
+int refuseWithoutJson(const ErrorReport& report) {
+  return report.complain(
+      "--apply is not in this build: it was built without the JSON parser "
+      "(nlohmann-json3-dev)",
+      console::kExitFatal);
+}
+
 int applyCharacter(std::string_view programName, std::string_view documentName,
                    std::string_view typedName, const BackupPolicy& backup, std::FILE* in,
-                   std::FILE* err) {
+                   std::FILE* err, std::FILE* dryRun) {
   const ErrorReport report(programName, err);
-  if (!applyAvailable()) {
-    return report.complain(
-        "--apply is not in this build: it was built without the JSON parser "
-        "(nlohmann-json3-dev)",
-        console::kExitFatal);
-  }
+  if (!applyAvailable()) return refuseWithoutJson(report);
   const std::string documentLabel =
       documentName == "-" ? "standard input" : console::quoteFileName(documentName);
   std::string document;
@@ -122,26 +128,51 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
       status != console::kExitNormal) {
     return status;
   }
+  return applyToFile(
+      programName, documentLabel,
+      [&document](const CharacterRecord&, std::string& made) {
+        made = document;
+        return std::vector<std::string>{};
+      },
+      typedName, backup, err, dryRun);
+}
 
+int applyToFile(std::string_view programName, const std::string& documentLabel,
+                const DocumentMaker& make, std::string_view typedName, const BackupPolicy& backup,
+                std::FILE* err, std::FILE* dryRun) {
+  const ErrorReport report(programName, err);
+  if (!applyAvailable()) return refuseWithoutJson(report);
   const std::string fileName = characterFileName(typedName);
   const std::string quoted = console::quoteFileName(fileName);
   try {
     // The document is tried first on the file read as it stands, without
     // the existence test's creation or the repair of an interrupted save,
     // so a refused document leaves everything as it was. Then the editor's
-    // load and save.
+    // load and save; a dry run stops at the first.
     LoadedCharacter loaded;
+    std::string document;
     for (const LoadMode mode : {LoadMode::ReadOnly, LoadMode::Edit}) {
       loaded = LoadedCharacter{};
       if (const int status = loadUnattended(report, fileName, loaded, mode);
           status != console::kExitNormal) {
         return status;
       }
-      if (const int status =
-              applyDocument(programName, documentLabel, document, loaded.record, err);
+      if (mode == LoadMode::ReadOnly) {
+        if (const int status =
+                refusedLines(programName, documentLabel, make(loaded.record, document), err);
+            status != console::kExitNormal) {
+          return status;
+        }
+      }
+      CharacterRecord edited = loaded.record;
+      if (const int status = applyDocument(programName, documentLabel, document, edited, err);
           status != console::kExitNormal) {
         return status;
       }
+#ifdef SPT_HAVE_JSON
+      if (dryRun != nullptr) return showDryRun(report, loaded, edited, dryRun);
+#endif
+      loaded.record = std::move(edited);
     }
     return saveApplied(report, quoted, loaded, backup);
   } catch (const console::FatalError& error) {

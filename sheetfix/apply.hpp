@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheetfix/backup.hpp"
+#include "sheetfix/report.hpp"
+#include "sheetfix/save.hpp"
 
 namespace sheetfix {
 
@@ -21,9 +26,36 @@ bool applyAvailable();
 // missing or empty file ("Doesn't exist") or a wrong version ("Incorrect
 // version"); status 2 for a document or file that cannot be read, a
 // negative string length, a failed save, or a build without --apply.
-// Returns 0 once saved.
+// Returns 0 once saved. With `dryRun`, nothing is written or created: the
+// lines of what the save would change go to `dryRun` (showDryRun).
 int applyCharacter(std::string_view programName, std::string_view documentName,
                    std::string_view typedName, const BackupPolicy& backup, std::FILE* in,
-                   std::FILE* err);
+                   std::FILE* err, std::FILE* dryRun = nullptr);
+
+// The document to apply, made from the record as the file stands (--set
+// builds it so). Returns the problems, each naming its JSON path.
+using DocumentMaker =
+    std::function<std::vector<std::string>(const CharacterRecord& loaded, std::string& document)>;
+
+// applyCharacter once the document is read: the same loads, checks, save
+// and statuses, problems as "<program>: <documentLabel>: <problem>".
+int applyToFile(std::string_view programName, const std::string& documentLabel,
+                const DocumentMaker& make, std::string_view typedName, const BackupPolicy& backup,
+                std::FILE* err, std::FILE* dryRun = nullptr);
+
+// The steps of applyToFile, for a mode that loads long before it saves
+// (--edit). Each problem as one line on `err`; status 1 for any.
+int refusedLines(std::string_view programName, const std::string& documentLabel,
+                 const std::vector<std::string>& problems, std::FILE* err);
+// Applies `document` to `record` (unchanged on a problem); status 1 for a
+// refused document, 2 in a build without the parser.
+int applyDocument(std::string_view programName, const std::string& documentLabel,
+                  std::string_view document, CharacterRecord& record, std::FILE* err);
+// Saves as the editor's run saves, against the file as `loaded` found it:
+// status 1 when another program changed it since.
+int saveApplied(const ErrorReport& report, const std::string& quoted, LoadedCharacter& loaded,
+                const BackupPolicy& backup);
+// The line and status 2 of a build without the JSON parser.
+int refuseWithoutJson(const ErrorReport& report);
 
 }  // namespace sheetfix

@@ -79,8 +79,12 @@ class Reader {
   }
 
   void table10x3BLoaded(Words<30>& table) {
+    if (asStored_) return;
     for (int i = 1; i <= 10; ++i) table[table10x3BIndex(i, 3)] = 0;
   }
+
+  // Leaves what a load clears as the file has it.
+  void keepAsStored() { asStored_ = true; }
 
   void skippedWords() { position_ += 2 * kSkippedWords; }
 
@@ -116,6 +120,7 @@ class Reader {
   const ByteSource* more_ = nullptr;
   std::vector<std::uint8_t> owned_;  // what `more_` gave
   bool ended_ = false;
+  bool asStored_ = false;
 };
 
 // Counts the bytes the writer will produce.
@@ -313,6 +318,14 @@ std::string_view nameOfOperand(std::string_view operand) {
 CharacterRecord readCharacter(std::span<const std::uint8_t> bytes) {
   CharacterRecord record;
   Reader reader(bytes);
+  transfer(reader, record);
+  return record;
+}
+
+CharacterRecord readStoredCharacter(std::span<const std::uint8_t> bytes) {
+  CharacterRecord record;
+  Reader reader(bytes);
+  reader.keepAsStored();
   transfer(reader, record);
   return record;
 }

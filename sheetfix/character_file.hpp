@@ -152,6 +152,10 @@ constexpr std::size_t table10x3BIndex(int i, int j) {
 // console::FatalError 5 ("Illegal function call").
 CharacterRecord readCharacter(std::span<const std::uint8_t> bytes);
 
+// The same, with the bytes as they stand: column 3 of table10x3B as the
+// file holds it (what a save would change is then seen).
+CharacterRecord readStoredCharacter(std::span<const std::uint8_t> bytes);
+
 // Where readCharacter(ByteSource) takes the file's bytes: appends up to
 // `count` more to `bytes`, fewer only where the file ends.
 using ByteSource = std::function<void(std::vector<std::uint8_t>& bytes, std::size_t count)>;

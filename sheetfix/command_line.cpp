@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "console/cli.hpp"
 #include "sheetfix/character_file.hpp"
@@ -9,11 +10,13 @@
 namespace sheetfix {
 namespace {
 
-constexpr std::array<console::OptionRule, 6> kOptions{{
+constexpr std::array<console::OptionRule, 8> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
     {"suffix", 0, console::OptionArgument::Required},
     {"print", 0, console::OptionArgument::None},
     {"apply", 0, console::OptionArgument::Required},
+    {"set", 0, console::OptionArgument::Required},
+    {"dry-run", 0, console::OptionArgument::None},
     {"help", 0, console::OptionArgument::None},
     {"version", 0, console::OptionArgument::None},
 }};
@@ -35,7 +38,9 @@ struct OptionValues {
   std::optional<std::string_view> control;  // the last --backup=CONTROL
   std::optional<std::string_view> suffix;   // the last --suffix
   bool print = false;
-  std::optional<std::string_view> document;  // the last --apply
+  std::optional<std::string_view> document;   // the last --apply
+  std::vector<std::string_view> assignments;  // every --set
+  bool dryRun = false;
 };
 
 OptionValues readOptions(std::span<const console::ParsedOption> options) {
@@ -57,28 +62,70 @@ OptionValues readOptions(std::span<const console::ParsedOption> options) {
       values.print = true;
     } else if (option.longName == "apply") {
       values.document = option.value;
+    } else if (option.longName == "set") {
+      values.assignments.push_back(*option.value);
+    } else if (option.longName == "dry-run") {
+      values.dryRun = true;
     }
   }
   return values;
+}
+
+// The first pair of the options given that exclude each other, as
+// "options '--print' and '--apply' exclude each other".
+std::optional<std::string> excluded(const OptionValues& values) {
+  const std::pair<std::string_view, bool> given[] = {
+      {"print", values.print},
+      {"apply", values.document.has_value()},
+      {"set", !values.assignments.empty()},
+      {"dry-run", values.dryRun},
+  };
+  for (std::size_t first = 0; first < std::size(given); ++first) {
+    for (std::size_t second = first + 1; second < std::size(given); ++second) {
+      // --dry-run goes with everything but --print.
+      const bool compatible = given[second].first == "dry-run" && first != 0;
+      if (given[first].second && given[second].second && !compatible) {
+        return "options '--" + std::string(given[first].first) + "' and '--" +
+               std::string(given[second].first) + "' exclude each other";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 // The action and NAME; the refusal's text where they do not fit together.
 std::optional<std::string> readActionAndName(const OptionValues& values,
                                              std::span<const std::string_view> operands,
                                              Command& command) {
-  if (values.print && values.document) return "options '--print' and '--apply' exclude each other";
-  if (values.print) command.action = CommandAction::Print;
-  if (values.document) {
+  if (std::optional<std::string> refusal = excluded(values)) return refusal;
+  std::string_view option;
+  if (values.print) {
+    command.action = CommandAction::Print;
+    option = "print";
+  } else if (values.document) {
     command.action = CommandAction::Apply;
     command.document = std::string(*values.document);
+    option = "apply";
+  } else if (!values.assignments.empty()) {
+    command.action = CommandAction::Set;
+    option = "set";
+  } else if (values.dryRun) {
+    command.action = CommandAction::Save;
+    option = "dry-run";
+  }
+  command.dryRun = values.dryRun;
+  for (const std::string_view assignment : values.assignments) {
+    if (assignment.find('=') == std::string_view::npos) {
+      return "invalid argument " + console::quoteArgument(assignment) +
+             " for '--set': expected PATH=VALUE, such as Dex=25 or 'Name=\"Conan\"'";
+    }
+    command.assignments.emplace_back(assignment);
   }
   if (operands.size() > 1) return "extra operand " + console::quoteArgument(operands[1]);
   if (!operands.empty()) {
     command.name = std::string(nameOfOperand(operands.front()));
-  } else if (command.action == CommandAction::Print) {
-    return "option '--print' needs a NAME";
-  } else if (command.action == CommandAction::Apply) {
-    return "option '--apply' needs a NAME";
+  } else if (!option.empty()) {
+    return "option '--" + std::string(option) + "' needs a NAME";
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheetfix/backup.hpp"
 
@@ -16,7 +17,9 @@ namespace sheetfix {
 // The process's own environment, as Environment (backup.hpp) reads it.
 std::optional<std::string> processEnvironment(std::string_view name);
 
-enum class CommandAction : std::uint8_t { Edit, Print, Apply, Help, Version, Refuse };
+// Edit: the character sheet. Set: --set. Save: a plain save without the
+// sheet, only with --dry-run.
+enum class CommandAction : std::uint8_t { Edit, Print, Apply, Set, Save, Help, Version, Refuse };
 
 struct Command {
   CommandAction action = CommandAction::Edit;
@@ -25,6 +28,10 @@ struct Command {
   std::optional<std::string> name;
   // For Apply: the JSON document's file, "-" for standard input.
   std::optional<std::string> document;
+  // For Set: each PATH=VALUE in the order given.
+  std::vector<std::string> assignments;
+  // --dry-run: nothing is written; what the save would change is listed.
+  bool dryRun = false;
   // control None unless -b, --backup or --suffix was given.
   BackupPolicy backup;
   // For Refuse: the complaint without the program's name; it may run over
@@ -43,6 +50,11 @@ struct Command {
 //   --apply=FILE            set the fields the JSON document FILE ("-":
 //                           standard input) names in NAME; NAME required;
 //                           not with --print
+//   --set=PATH=VALUE        set one field (repeatable); NAME required; not
+//                           with --print or --apply
+//   --dry-run               with --apply or --set, or alone (a plain
+//                           save): list what the save would change, write
+//                           nothing; NAME required; not with --print
 //   --help, --version       as the first of them or of a refusal comes
 Command readCommandLine(std::span<const std::string_view> arguments,
                         const Environment& environment);

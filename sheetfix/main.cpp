@@ -7,6 +7,7 @@
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "sheetfix/print.hpp"
+#include "sheetfix/set_fields.hpp"
 #include "sheetfix/usage.hpp"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,12 @@ int main(int argc, char** argv) {
       return sheetfix::printCharacter("sheetfix", *command.name, stdout, stderr);
     case sheetfix::CommandAction::Apply:
       return sheetfix::applyCharacter("sheetfix", *command.document, *command.name, command.backup,
-                                      stdin, stderr);
+                                      stdin, stderr, command.dryRun ? stdout : nullptr);
+    case sheetfix::CommandAction::Set:
+      return sheetfix::setFields("sheetfix", command.assignments, *command.name, command.backup,
+                                 stderr, command.dryRun ? stdout : nullptr);
+    case sheetfix::CommandAction::Save:
+      return sheetfix::setFields("sheetfix", {}, *command.name, command.backup, stderr, stdout);
     case sheetfix::CommandAction::Edit: break;
   }
   // NAME is the file's name byte for byte; on Windows the arguments hold

@@ -138,7 +138,9 @@ TEST(SheetfixCommandLine, ApplyTakesItsDocumentTheNameAndTheBackupOptions) {
       {{"--apply=-", "HERO.vok"}, "-", "HERO", BackupControl::None},
       {{"HERO", "--ap", "-"}, "-", "HERO", BackupControl::None},
       {{"-b", "--apply", "e.json", "--", "-x"}, "e.json", "-x", BackupControl::Existing},
-      {{"--apply", "a", "--backup=numbered", "--apply", "b", "H"}, "b", "H",
+      {{"--apply", "a", "--backup=numbered", "--apply", "b", "H"},
+       "b",
+       "H",
        BackupControl::Numbered},
   };
   for (const Case& c : cases) {
@@ -148,6 +150,34 @@ TEST(SheetfixCommandLine, ApplyTakesItsDocumentTheNameAndTheBackupOptions) {
     EXPECT_EQ(command.name, c.name) << shown(c.arguments);
     EXPECT_EQ(command.backup.control, c.control) << shown(c.arguments);
   }
+}
+
+TEST(SheetfixCommandLine, SetAndDryRunTakeTheirArgumentsAndGoTogether) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    CommandAction action;
+    std::vector<std::string> assignments;
+    bool dryRun;
+  };
+  const Case cases[] = {
+      {{"--set", "Dex=25", "H.vok"}, CommandAction::Set, {"Dex=25"}, false},
+      {{"--set=Name=\"A=B\"", "--set", "Str=1", "H"},
+       CommandAction::Set,
+       {"Name=\"A=B\"", "Str=1"},
+       false},
+      {{"-b", "--set", "Dex=25", "--dry-run", "H"}, CommandAction::Set, {"Dex=25"}, true},
+      {{"--dry-run", "H"}, CommandAction::Save, {}, true},
+      {{"--dry", "H"}, CommandAction::Save, {}, true},
+      {{"--apply=-", "--dry-run", "H"}, CommandAction::Apply, {}, true},
+  };
+  for (const Case& c : cases) {
+    const Command command = read(c.arguments);
+    EXPECT_EQ(command.action, c.action) << shown(c.arguments) << command.refusal;
+    EXPECT_EQ(command.assignments, c.assignments) << shown(c.arguments);
+    EXPECT_EQ(command.dryRun, c.dryRun) << shown(c.arguments);
+    EXPECT_EQ(command.name, "H") << shown(c.arguments);
+  }
+  EXPECT_EQ(read({"-b", "--set=Dex=1", "H"}).backup.control, BackupControl::Existing);
 }
 
 TEST(SheetfixCommandLine, HelpAndVersionActWhenTheyComeBeforeAnyRefusal) {
@@ -195,6 +225,15 @@ TEST(SheetfixCommandLine, RefusalsSayWhatWasWrong) {
       {{"--apply", "-"}, {}, "option '--apply' needs a NAME"},
       {{"--apply"}, {}, "option '--apply' requires an argument"},
       {{"--print", "--apply=-", "A"}, {}, "options '--print' and '--apply' exclude each other"},
+      {{"--set=Dex=1", "--apply=-", "A"}, {}, "options '--apply' and '--set' exclude each other"},
+      {{"--dry-run", "--print", "A"}, {}, "options '--print' and '--dry-run' exclude each other"},
+      {{"--set=Dex=1"}, {}, "option '--set' needs a NAME"},
+      {{"--dry-run"}, {}, "option '--dry-run' needs a NAME"},
+      {{"--set", "Dex", "A"},
+       {},
+       "invalid argument 'Dex' for '--set': expected PATH=VALUE, such as Dex=25 or "
+       "'Name=\"Conan\"'"},
+      {{"--s=1", "A"}, {}, "option '--s' is ambiguous; possibilities: '--suffix' '--set'"},
       {{"--backup=bogus", "HERO"}, {}, "invalid argument 'bogus' for '--backup'\n" + validControls},
       {{"--backup=NONE"}, {}, "invalid argument 'NONE' for '--backup'\n" + validControls},
       {{"-b", "HERO"},

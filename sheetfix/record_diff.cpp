@@ -1,0 +1,122 @@
+#include "sheetfix/record_diff.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "sheetfix/json_value.hpp"
+#include "sheetfix/record_apply.hpp"
+#include "sheetfix/record_json.hpp"
+
+namespace sheetfix {
+namespace {
+
+constexpr std::string_view kNone = "(none)";
+
+JsonValue parsed(std::string_view text) {
+  std::string error;
+  std::optional<JsonValue> value = parseJsonValue(text, error);
+  if (!value) throw std::logic_error("a record's document is not JSON: " + error);
+  return std::move(*value);
+}
+
+// {"float32": "..."} is one value, not a member to compare on its own.
+bool isLeafObject(const JsonValue& value) {
+  return value.kind == JsonValue::Kind::Object && value.keys.size() == 1 &&
+         value.keys.front() == "float32";
+}
+
+class Differ {
+ public:
+  explicit Differ(std::vector<std::string>& lines) : lines_(lines) {}
+
+  void compare(const std::string& path, const JsonValue& before, const JsonValue& after) {
+    if (before == after) return;
+    if (before.kind == JsonValue::Kind::Array && after.kind == JsonValue::Kind::Array) {
+      const std::size_t common = std::min(before.items.size(), after.items.size());
+      for (std::size_t k = 0; k < common; ++k)
+        compare(at(path, k), before.items[k], after.items[k]);
+      for (std::size_t k = common; k < before.items.size(); ++k) {
+        line(at(path, k), compactJson(before.items[k]), kNone);
+      }
+      for (std::size_t k = common; k < after.items.size(); ++k) {
+        line(at(path, k), kNone, compactJson(after.items[k]));
+      }
+      return;
+    }
+    if (before.kind == JsonValue::Kind::Object && after.kind == JsonValue::Kind::Object &&
+        before.keys == after.keys && !isLeafObject(before)) {
+      for (std::size_t k = 0; k < before.items.size(); ++k) {
+        compare(path + "." + before.keys[k], before.items[k], after.items[k]);
+      }
+      return;
+    }
+    line(path, compactJson(before), compactJson(after));
+  }
+
+ private:
+  static std::string at(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+  }
+  void line(const std::string& path, std::string_view before, std::string_view after) {
+    lines_.push_back(path + ": " + std::string(before) + " -> " + std::string(after));
+  }
+
+  std::vector<std::string>& lines_;
+};
+
+}  // namespace
+
+const std::vector<std::pair<std::size_t, std::string>>& namedScalarPositions() {
+  // Found from the document itself: set a top-level number alone and see
+  // which entry of "scalars" moves with it. So this cannot drift from
+  // what --print writes.
+  static const std::vector<std::pair<std::size_t, std::string>> positions = [] {
+    std::vector<std::pair<std::size_t, std::string>> found;
+    const CharacterRecord blank;
+    const JsonValue plain = parsed(recordJson(blank));
+    const JsonValue* scalars = plain.member("scalars");
+    for (std::size_t k = 0; k < plain.keys.size(); ++k) {
+      const std::string& key = plain.keys[k];
+      if (plain.items[k].kind != JsonValue::Kind::Number) continue;
+      CharacterRecord probe;
+      if (!applyRecordJson("{\"" + key + "\": 1}", probe).empty()) continue;
+      const JsonValue moved = parsed(recordJson(probe));
+      const JsonValue* movedScalars = moved.member("scalars");
+      for (std::size_t n = 0; scalars && movedScalars && n < scalars->items.size(); ++n) {
+        if (!(scalars->items[n] == movedScalars->items[n])) found.emplace_back(n, key);
+      }
+    }
+    return found;
+  }();
+  return positions;
+}
+
+std::vector<std::string> documentDifferences(std::string_view beforeText,
+                                             std::string_view afterText) {
+  const JsonValue before = parsed(beforeText);
+  JsonValue after = parsed(afterText);
+  // A named scalar's entry in "scalars" says what its name's line says.
+  if (JsonValue* scalars = after.member("scalars"); scalars && before.member("scalars")) {
+    const JsonValue& old = *before.member("scalars");
+    for (const auto& [position, name] : namedScalarPositions()) {
+      if (position < scalars->items.size() && position < old.items.size()) {
+        scalars->items[position] = old.items[position];
+      }
+    }
+  }
+  std::vector<std::string> lines;
+  Differ differ(lines);
+  for (std::size_t k = 0; k < before.keys.size(); ++k) {
+    if (const JsonValue* value = after.member(before.keys[k])) {
+      differ.compare(before.keys[k], before.items[k], *value);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> recordDifferences(const CharacterRecord& before,
+                                           const CharacterRecord& after) {
+  return documentDifferences(recordJson(before), recordJson(after));
+}
+
+}  // namespace sheetfix
