@@ -130,8 +130,9 @@ TEST(DescriptorLines, PipedInputEndsAfterItsLastLineWhichNeedsNoLineEnd) {
 // nohup leaves standard input open for writing only; a descriptor closed
 // at start is held that way too. Neither is the end of the commands.
 TEST(DescriptorLines, AnInputThatCannotBeReadIsFatalNotItsEnd) {
-  const std::string expected = "fatal " + std::to_string(errorNumberFromErrno(EBADF)) +
-                               ": cannot read standard input: " + systemReason(EBADF);
+  const std::string expected =
+      "fatal " + std::to_string(errorNumberFromErrno(EBADF)) +
+      ": cannot read standard input: " + systemReason(EBADF);
   for (const DescriptorLines::Kind kind :
        {DescriptorLines::Kind::Stream, DescriptorLines::Kind::Terminal}) {
     SCOPED_TRACE(kind == DescriptorLines::Kind::Stream ? "stream" : "terminal");

@@ -343,11 +343,11 @@ TEST_F(SheetfixEndToEnd, UnwritableScreenEndsAtOnceWithTheTerminalRestoredAndNoF
     const char* error;
   };
   const Case cases[] = {
-      {"a full device", " >/dev/full",
-       "sheetfix: cannot write to standard output: No space left on device\n"},
+      {"a full device", " >/dev/full", "sheetfix: cannot write to standard output: No space left on device\n"},
       {"a full device, name given", " HERO >/dev/full",
        "sheetfix: cannot write to standard output: No space left on device\n"},
-      {"output closed", " >&-", "sheetfix: cannot write to standard output: Bad file descriptor\n"},
+      {"output closed", " >&-",
+       "sheetfix: cannot write to standard output: Bad file descriptor\n"},
       {"output closed, name given", " HERO >&-",
        "sheetfix: cannot write to standard output: Bad file descriptor\n"},
   };

@@ -112,8 +112,7 @@ TEST_F(SaveWithBackup, HardLinkedFileIsWrittenInPlaceAfterADurableCopy) {
   ASSERT_EQ(::chmod(path("HERO.vok").c_str(), 0640), 0);
   ASSERT_EQ(::link(path("HERO.vok").c_str(), path("COPY.vok").c_str()), 0);
 
-  EXPECT_EQ(saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "~"}),
-            SaveOutcome::InPlace);
+  EXPECT_EQ(saveFile(path("HERO.vok"), layout_, {BackupControl::Simple, "~"}), SaveOutcome::InPlace);
   EXPECT_EQ(readBytes(path("HERO.vok")), saved());
   EXPECT_EQ(readBytes(path("COPY.vok")), saved());
   EXPECT_EQ(readBytes(path("HERO.vok~")), old_);
@@ -200,15 +199,13 @@ TEST_F(SaveWithBackup, SaverWithoutPrivilegesStillLinksTheBackup) {
 TEST_F(SaveWithBackup, NumberedBackupsNeverOverwriteOneAndCountOnWithoutLimit) {
   struct Case {
     const char* what;
-    std::string existing;                // a numbered backup there before
+    std::string existing;                 // a numbered backup there before
     std::vector<std::string> madeByTwo;  // what two saves add
   };
   const Case cases[] = {
-      {"past 64 bits",
-       "HERO.vok.~999999999999999999~",
+      {"past 64 bits", "HERO.vok.~999999999999999999~",
        {"HERO.vok.~1000000000000000000~", "HERO.vok.~1000000000000000001~"}},
-      {"at the largest signed 64-bit number",
-       "HERO.vok.~9223372036854775807~",
+      {"at the largest signed 64-bit number", "HERO.vok.~9223372036854775807~",
        {"HERO.vok.~9223372036854775808~", "HERO.vok.~9223372036854775809~"}},
       {"nines carry into a new digit", "HERO.vok.~99~", {"HERO.vok.~100~", "HERO.vok.~101~"}},
   };
@@ -246,9 +243,8 @@ TEST_F(SaveWithBackup, FolderThatCannotBeListedStillGetsTheNextNumber) {
   writeBytes(dir + "/HERO.vok.~1~", older);
   ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
   const std::string file = dir + "/HERO.vok";
-  const int status = runUnprivileged([&] {
-    return static_cast<int>(saveFile(file, layout_, {BackupControl::Numbered, "~"}));
-  });
+  const int status = runUnprivileged(
+      [&] { return static_cast<int>(saveFile(file, layout_, {BackupControl::Numbered, "~"})); });
   ASSERT_NE(status, test_support::kStillPrivileged);
   EXPECT_EQ(status, static_cast<int>(SaveOutcome::InPlace));
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);

@@ -137,9 +137,8 @@ TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
     SaveOutcome outcome;
   };
   const Case cases[] = {
-      {"an ACL and a user attribute",
-       "chmod 640 F && setfacl -m u:nobody:rw F && setfattr -n user.c -v x F", false, false,
-       SaveOutcome::Replaced},
+      {"an ACL and a user attribute", "chmod 640 F && setfacl -m u:nobody:rw F && setfattr -n user.c -v x F",
+       false, false, SaveOutcome::Replaced},
       {"another user's file saved by root", "chown 1234:2345 F && chmod 4750 F", false, false,
        SaveOutcome::Replaced},
       {"a group-writable file saved by a member who does not own it",
@@ -159,10 +158,11 @@ TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
     const std::string command = "cd '" + folder_.path() + "' && " + c.setUp;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string before = metadataOf(file);
-    const BackupPolicy copied =
-        c.hardLinked ? BackupPolicy{BackupControl::Simple, "~"} : BackupPolicy{};
+    const BackupPolicy copied = c.hardLinked ? BackupPolicy{BackupControl::Simple, "~"}
+                                             : BackupPolicy{};
     const auto save = [&] { return static_cast<int>(saveFile(file, pattern(7000, 5), copied)); };
-    EXPECT_EQ(c.unprivilegedSaver ? runUnprivileged(save) : save(), static_cast<int>(c.outcome));
+    EXPECT_EQ(c.unprivilegedSaver ? runUnprivileged(save) : save(),
+              static_cast<int>(c.outcome));
     EXPECT_EQ(metadataOf(file), before);
     EXPECT_EQ(readBytes(file), joined(pattern(7000, 5), pattern(9000, 3), 7000));
     // The copy a hard-linked file's backup is keeps the same.

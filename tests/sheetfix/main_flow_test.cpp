@@ -232,9 +232,12 @@ TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
     std::string lookAlike;  // the file a typed line of the name would open
   };
   const Case cases[] = {
-      {"a leading blank", " HERO", "HERO.vok"}, {"a comma", "HE,RO", "HE.vok"},
-      {"quotes", "\"HERO\"", "HERO.vok"},       {"a byte that is no UTF-8", "caf\xE9", "caf.vok"},
-      {"an escape", "HE\x1BRO", "HERO.vok"},    {"a line end", "HE\nRO", "HE.vok"},
+      {"a leading blank", " HERO", "HERO.vok"},
+      {"a comma", "HE,RO", "HE.vok"},
+      {"quotes", "\"HERO\"", "HERO.vok"},
+      {"a byte that is no UTF-8", "caf\xE9", "caf.vok"},
+      {"an escape", "HE\x1BRO", "HERO.vok"},
+      {"a line end", "HE\nRO", "HE.vok"},
   };
   const Bytes original = fixture::build(hero()).bytes;
   for (const Case& c : cases) {
@@ -562,9 +565,9 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
     ::unlink(path(c.fileOnDisk).c_str());
     ASSERT_EQ(::mkdir(path(c.fileOnDisk).c_str(), 0755), 0);
     EXPECT_EQ(edit({path("H\xC3\xA9RO")}), console::kExitFatal);
-    EXPECT_EQ(
-        console_->closingNotes(),
-        std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) + ": Is a directory"});
+    EXPECT_EQ(console_->closingNotes(),
+              std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) +
+                                       ": Is a directory"});
     ::rmdir(path(c.fileOnDisk).c_str());
     EXPECT_TRUE(test_support::entries(folder_.path()).empty());
   }

@@ -152,8 +152,8 @@ std::size_t sweep(const Scenario& s) {
   std::size_t calls = 0;
   for (const Trouble trouble : {Trouble::Fail, Trouble::Crash, Trouble::Terminate}) {
     for (std::size_t n = 1;; ++n) {
-      SCOPED_TRACE(std::string(s.what) + ", trouble " + std::to_string(static_cast<int>(trouble)) +
-                   " at call " + std::to_string(n));
+      SCOPED_TRACE(std::string(s.what) + ", trouble " +
+                   std::to_string(static_cast<int>(trouble)) + " at call " + std::to_string(n));
       FakeFileSystem files;
       setUp(files, s);
       files.troubleAt(n + files.calls() + 1, trouble);  // past the test's own status call
