@@ -109,6 +109,23 @@ bool applyAvailable() {
 #endif
 }
 
+namespace {
+
+// A save that would refuse its backup's name is refused before anything is
+// read; a dry run saves nothing, so has no backup to name.
+int refuseBackupName(const ErrorReport& report, const std::string& fileName,
+                     const BackupPolicy& backup, std::FILE* dryRun) {
+  if (dryRun != nullptr) return console::kExitNormal;
+  try {
+    checkBackupName(fileName, backup);
+  } catch (const console::FatalError& error) {
+    return report.failure(error, console::quoteFileName(fileName));
+  }
+  return console::kExitNormal;
+}
+
+}  // namespace
+
 int refuseWithoutJson(const ErrorReport& report) {
   return report.complain(
       "--apply is not in this build: it was built without the JSON parser "
@@ -121,6 +138,10 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
                    std::FILE* err, std::FILE* dryRun) {
   const ErrorReport report(programName, err);
   if (!applyAvailable()) return refuseWithoutJson(report);
+  if (const int status = refuseBackupName(report, characterFileName(typedName), backup, dryRun);
+      status != console::kExitNormal) {
+    return status;
+  }
   const std::string documentLabel =
       documentName == "-" ? "standard input" : console::quoteFileName(documentName);
   std::string document;
@@ -144,6 +165,10 @@ int applyToFile(std::string_view programName, const std::string& documentLabel,
   if (!applyAvailable()) return refuseWithoutJson(report);
   const std::string fileName = characterFileName(typedName);
   const std::string quoted = console::quoteFileName(fileName);
+  if (const int status = refuseBackupName(report, fileName, backup, dryRun);
+      status != console::kExitNormal) {
+    return status;
+  }
   try {
     // The document is tried first on the file read as it stands, without
     // the existence test's creation or the repair of an interrupted save,

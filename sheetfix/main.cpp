@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
   // NAME is the file's name byte for byte; on Windows the arguments hold
   // it in code page 437, as the file operations take names.
   const sheetfix::EditRequest request{command.name, command.backup};
+  if (const int status = sheetfix::checkGivenBackupName("sheetfix", request, stderr);
+      status != console::kExitNormal) {
+    return status;
+  }
   return console::runOnTerminal(
       "sheetfix", [&request](console::Console& console) { sheetfix::runEditor(console, request); });
 }

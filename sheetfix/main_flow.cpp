@@ -7,6 +7,7 @@
 #include "console/core/quoting.hpp"
 #include "sheetfix/colors.hpp"
 #include "sheetfix/file_access.hpp"
+#include "sheetfix/report.hpp"
 #include "sheetfix/stat_commands.hpp"
 
 namespace sheetfix {
@@ -63,6 +64,8 @@ void loadCharacter(console::Console& console, EditorState& state,
   console.moveCursor(4, 10);
   takeFileName(console, state, givenName);
   const std::string name = state.loaded.name;
+  // Known now: no edit is typed for a save that would be refused.
+  checkBackupName(name, state.backup);
 
   if (!fileHasData(name)) {
     deleteFile(name);
@@ -97,6 +100,17 @@ void saveCharacter(console::Console& console, const EditorState& state) {
     console.addNote(quoted + ": " + heldSignalNote(saved.heldSignal));
     console.outputMayBeGone();
   }
+}
+
+int checkGivenBackupName(std::string_view programName, const EditRequest& request, std::FILE* err) {
+  if (!request.name) return console::kExitNormal;
+  const std::string name = characterFileName(*request.name);
+  try {
+    checkBackupName(name, request.backup);
+  } catch (const console::FatalError& error) {
+    return ErrorReport(programName, err).failure(error, console::quoteFileName(name));
+  }
+  return console::kExitNormal;
 }
 
 void runEditor(console::Console& console, const EditRequest& request) {

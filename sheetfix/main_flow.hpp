@@ -2,8 +2,10 @@
 // user edit it, save it.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "sheetfix/backup.hpp"
@@ -44,6 +46,10 @@ void loadCharacter(console::Console& console, EditorState& state,
 // A file that another program changed since the load is not saved: the
 // run ends with status 1, saying so.
 void saveCharacter(console::Console& console, const EditorState& state);
+
+// Before the terminal is taken: where the request names the file, a backup
+// name that its save would refuse is one line on `err` and status 2; else 0.
+int checkGivenBackupName(std::string_view programName, const EditRequest& request, std::FILE* err);
 
 // The whole run: load, edit, clear clearedOnSave, save, keeping a backup
 // at the save as the request says (none by default).

@@ -280,7 +280,39 @@ void removeLeftovers(FileSystem& files, const std::string& target) {
   }
 }
 
+// The backup's name beside `target` (whose stamp is `file`), refused when
+// it would take the place of the file's own name: the target, or a
+// symbolic link that leads to the file (the name given, or one on the way),
+// which would then lead to the old bytes. Another hard link of the file may
+// be replaced.
+std::string checkedBackupPath(FileSystem& files, const std::string& target, const FileStamp& file,
+                              const BackupPolicy& policy) {
+  std::vector<std::string> names;
+  // A folder that cannot be listed: the numbers are found by trying.
+  files.list(folderOf(target), names);
+  std::string path = beside(folderOf(target), backupName(baseNameOf(target), policy, names));
+  FileStatus itself;
+  FileStatus leadsTo;
+  const bool linkToFile = !files.status(path, false, itself) && !itself.regular &&
+                          !files.status(path, true, leadsTo) &&
+                          leadsTo.stamp.device == file.device && leadsTo.stamp.inode == file.inode;
+  if (linkToFile || path == target) {
+    failWith(console::kBadFileName, path, "the backup would take the file's own name");
+  }
+  return path;
+}
+
 }  // namespace
+
+void checkBackupName(const std::string& name, const BackupPolicy& backup, FileSystem& files) {
+  if (backup.control == BackupControl::None) return;
+  std::string target;
+  FileStatus status;
+  // A file that is not there yet has no backup to clash; what else fails
+  // here, the load or the save says.
+  if (files.resolve(name, target) || files.status(target, true, status)) return;
+  checkedBackupPath(files, target, status.stamp, backup);
+}
 
 std::string_view refusalText(LoadResult result) {
   switch (result) {
@@ -436,22 +468,7 @@ class Save {
 
   void chooseBackup() {
     if (!status_.regular) failWith(console::kBadFileName, name_, "not a regular file to back up");
-    std::vector<std::string> names;
-    // A folder that cannot be listed: the numbers are found by trying.
-    files_.list(folderOf(target_), names);
-    backupPath_ = beside(folderOf(target_), backupName(baseNameOf(target_), policy_, names));
-    // A backup must never take the place of a symbolic link that leads to
-    // the file (the name given, or one on the way): the name would lead
-    // to the old bytes. Another hard link of the file may be replaced.
-    FileStatus itself;
-    FileStatus leadsTo;
-    const bool linkToFile = !files_.status(backupPath_, false, itself) && !itself.regular &&
-                            !files_.status(backupPath_, true, leadsTo) &&
-                            leadsTo.stamp.device == status_.stamp.device &&
-                            leadsTo.stamp.inode == status_.stamp.inode;
-    if (linkToFile || backupPath_ == target_) {
-      failWith(console::kBadFileName, backupPath_, "the backup would take the file's own name");
-    }
+    backupPath_ = checkedBackupPath(files_, target_, status_.stamp, policy_);
   }
 
   // Gives the backup a name beside the file, never over another file but

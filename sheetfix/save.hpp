@@ -88,6 +88,13 @@ struct SaveResult {
                                     const BackupPolicy& backup = {},
                                     FileSystem& files = systemFileSystem());
 
+// Refuses, before a run loads anything, a backup name that the save would
+// refuse: one that would take the file's own name (`ln -s HERO.vo HERO.vok`
+// with the suffix "k"). Throws console::FatalError as the save does;
+// nothing when no backup is asked for or there is no file yet.
+void checkBackupName(const std::string& name, const BackupPolicy& backup,
+                     FileSystem& files = systemFileSystem());
+
 // What every mode says, after the file's quoted name and ": ", of a load
 // that undid an interrupted save, of a save refused as ChangedSinceLoad,
 // and of a save that held a signal.
