@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/core/errors.hpp"
+#include "sheetfix/record_fields.hpp"
 
 namespace sheetfix {
 namespace {
@@ -16,8 +17,6 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   // Bytes asked of `more` as the fields need them.
   explicit Reader(const ByteSource& more) : more_(&more) {}
-
-  void version(std::int32_t& value) { long32(value); }
 
   void word(std::int16_t& value) {
     std::uint8_t b[2];
@@ -42,6 +41,16 @@ class Reader {
   template <std::size_t N>
   void bytes(std::array<std::uint8_t, N>& value) {
     raw(value.data(), N);
+  }
+
+  void value(std::int16_t& v) { word(v); }
+  void value(std::int32_t& v) { long32(v); }
+  void value(float& v) { single(v); }
+  void value(Raw4& v) { bytes(v); }
+
+  template <class T>
+  void saved(T& v, const T&) {
+    value(v);
   }
 
   // The run's bytes first, then each word from them: one bounds check for
@@ -74,19 +83,21 @@ class Reader {
     for (auto& name : list) string(name);
   }
 
-  void fixedTexts(std::array<Text6, kFixedTexts>& texts) {
+  template <std::size_t N>
+  void fixedTexts(std::array<Text6, N>& texts, std::size_t) {
     for (auto& text : texts) bytes(text);
   }
 
-  void table10x3BLoaded(Words<30>& table) {
+  template <std::size_t N>
+  void clearColumn(Words<N>& table, TableShape shape, std::size_t column) {
     if (asStored_) return;
-    for (int i = 1; i <= 10; ++i) table[table10x3BIndex(i, 3)] = 0;
+    for (std::size_t row = 0; row < shape.rows; ++row) table[row * shape.columns + column - 1] = 0;
   }
 
   // Leaves what a load clears as the file has it.
   void keepAsStored() { asStored_ = true; }
 
-  void skippedWords() { position_ += 2 * kSkippedWords; }
+  void skipped(std::size_t words) { position_ += 2 * words; }
 
  private:
   static std::int16_t decodeWord(const std::uint8_t* b) {
@@ -126,7 +137,6 @@ class Reader {
 // Counts the bytes the writer will produce.
 class Sizer {
  public:
-  void version(std::int32_t) { size += 4; }
   void word(std::int16_t) { size += 2; }
   void long32(std::int32_t) { size += 4; }
   void single(float) { size += 4; }
@@ -138,6 +148,14 @@ class Sizer {
   void words(const Words<N>&) {
     size += 2 * N;
   }
+  template <class T>
+  void value(const T&) {
+    size += sizeof(T);
+  }
+  template <class T>
+  void saved(const T&, const T&) {
+    size += sizeof(T);
+  }
   void string(const std::string& text) { size += 2 + text.size(); }
   template <std::size_t N>
   void rows(std::int16_t, const std::vector<Words<N>>& list) {
@@ -146,9 +164,13 @@ class Sizer {
   void names(std::int16_t, const std::vector<std::string>& list) {
     for (const auto& name : list) string(name);
   }
-  void fixedTexts(const std::array<Text6, kFixedTexts>&) { size += 6 * kFixedTexts; }
-  void table10x3BLoaded(const Words<30>&) {}
-  void skippedWords() { size += 2 * kSkippedWords; }
+  template <std::size_t N>
+  void fixedTexts(const std::array<Text6, N>&, std::size_t) {
+    size += sizeof(Text6) * N;
+  }
+  template <std::size_t N>
+  void clearColumn(const Words<N>&, TableShape, std::size_t) {}
+  void skipped(std::size_t words) { size += 2 * words; }
 
   std::size_t size = 0;
 };
@@ -158,8 +180,6 @@ class Sizer {
 class Writer {
  public:
   explicit Writer(std::uint8_t* out) : out_(out) {}
-
-  void version(std::int32_t) { long32(kVersion); }
 
   void word(std::int16_t value) {
     encodeWord(out_, value);
@@ -184,6 +204,17 @@ class Writer {
     out_ += 2 * N;
   }
 
+  void value(std::int16_t v) { word(v); }
+  void value(std::int32_t v) { long32(v); }
+  void value(float v) { single(v); }
+  void value(const Raw4& v) { bytes(v); }
+
+  // What every save writes there, whatever the record holds.
+  template <class T>
+  void saved(const T&, const T& fixed) {
+    value(fixed);
+  }
+
   void string(std::string_view text) {
     word(static_cast<std::int16_t>(text.size()));
     raw(text.data(), text.size());
@@ -198,18 +229,18 @@ class Writer {
     for (const auto& name : list) string(name);
   }
 
-  // Entries 36..40 are not kept: each becomes a copy of entry 35.
-  void fixedTexts(const std::array<Text6, kFixedTexts>& texts) {
-    for (int k = 0; k < kFixedTexts; ++k) {
-      bytes(texts[static_cast<std::size_t>(std::min(k, kLastKeptFixedText))]);
-    }
+  // The entries after `lastKept` are not kept: each becomes its copy.
+  template <std::size_t N>
+  void fixedTexts(const std::array<Text6, N>& texts, std::size_t lastKept) {
+    for (std::size_t k = 0; k < N; ++k) bytes(texts[std::min(k, lastKept)]);
   }
 
-  void table10x3BLoaded(const Words<30>&) {}
+  template <std::size_t N>
+  void clearColumn(const Words<N>&, TableShape, std::size_t) {}
 
-  void skippedWords() {
-    std::memset(out_, 0, 2 * kSkippedWords);
-    out_ += 2 * kSkippedWords;
+  void skipped(std::size_t words) {
+    std::memset(out_, 0, 2 * words);
+    out_ += 2 * words;
   }
 
  private:
@@ -227,81 +258,65 @@ class Writer {
   std::uint8_t* out_;
 };
 
-// The layout, once: every field in file order. Io is Reader (Record is
-// CharacterRecord) or Sizer/Writer (Record is const CharacterRecord).
-// One function of 70 lines on purpose: it reads as the file's field table.
+// Moves one field of the table between the record and the bytes.
+template <class Io, class Record>
+struct Transfer {
+  Io& io;
+  Record& r;
+
+  void operator()(const fields::VersionField& f) const { io.saved(r.*f.member, f.saved); }
+  void operator()(const fields::TextField& f) const { io.string(r.*f.member); }
+  void operator()(const fields::CountField& f) const { io.word(r.*f.member); }
+  void operator()(const fields::NamesField& f) const { io.names(r.*f.count->member, r.*f.member); }
+  template <std::size_t N>
+  void operator()(const fields::RowsField<N>& f) const {
+    io.rows(r.*f.count->member, r.*f.member);
+  }
+  template <std::size_t N>
+  void operator()(const fields::FixedTextsField<N>& f) const {
+    io.fixedTexts(r.*f.member, f.lastKept);
+  }
+  template <std::size_t N>
+  void operator()(const fields::PairsField<N>& f) const {
+    for (auto& entry : r.*f.member) {
+      io.word(entry.first);
+      io.word(entry.second);
+    }
+  }
+  template <std::size_t N>
+  void operator()(const fields::TableField<N>& f) const {
+    io.words(r.*f.member);
+    if (f.clearedColumn != 0) io.clearColumn(r.*f.member, f.shape, f.clearedColumn);
+  }
+  template <std::size_t N>
+  void operator()(const fields::VectorField<N>& f) const {
+    io.words(r.*f.member);
+  }
+  void operator()(const fields::ScalarsField&) const {
+    fields::forEachScalar([this](const auto& scalar, std::size_t) { (*this).scalar(scalar); });
+  }
+  void operator()(const fields::SkippedField& f) const { io.skipped(f.words); }
+
+  template <class T>
+  void scalar(const fields::ScalarField<T>& f) const {
+    if (f.saved) {
+      io.saved(r.*f.member, *f.saved);
+    } else {
+      io.value(r.*f.member);
+    }
+  }
+  template <std::size_t N>
+  void scalar(const fields::ScalarRun<N>& f) const {
+    io.words(r.*f.member);
+  }
+};
+
+// The layout, once: the field table walked in file order. Io is Reader
+// (Record is CharacterRecord) or Sizer/Writer (Record is const
+// CharacterRecord).
 template <class Io, class Record>
 void transfer(Io& io, Record& r) {
-  io.version(r.version);
-  io.string(r.Name);
-
-  io.word(r.list1Count);
-  io.word(r.list2Count);
-  io.word(r.list3Count);
-  io.word(r.list4Count);
-  io.names(r.list1Count, r.list1Names);
-  io.names(r.list2Count, r.list2Names);
-  io.names(r.list3Count, r.list3Names);
-  io.names(r.list4Count, r.list4Names);
-
-  io.fixedTexts(r.fixedTexts);
-
-  io.rows(r.list1Count, r.list1Values);
-  io.rows(r.list2Count, r.list2Values);
-  io.rows(r.list3Count, r.list3Values);
-  io.rows(r.list4Count, r.list4Values);
-  io.word(r.list5Count);
-  io.rows(r.list5Count, r.list5Values);
-
-  for (auto& entry : r.pairTable) {
-    io.word(entry.first);
-    io.word(entry.second);
-  }
-  io.words(r.gridA);
-  io.words(r.table7x21);
-  io.words(r.table20x3);
-  io.words(r.table10x3A);
-  io.words(r.vector80);
-  io.words(r.vector40);
-  io.words(r.vector21A);
-  io.words(r.vector21B);
-  io.words(r.table10x3B);
-  io.table10x3BLoaded(r.table10x3B);
-
-  io.word(r.Str);
-  io.word(r.scalar2);
-  io.word(r.Dex);
-  io.word(r.scalar4);
-  io.word(r.Con);
-  io.word(r.RR);
-  io.word(r.MR);
-  io.word(r.Int);
-  io.word(r.Hitmax);
-  io.word(r.Hits);
-  io.word(r.scalar11);
-  io.bytes(r.scalar12);
-  io.long32(r.Experience);
-  io.word(r.scalar14);
-  io.word(r.Pmut);
-  io.word(r.Mmut);
-  io.words(r.scalars17to32);
-  io.bytes(r.scalar33);
-  io.words(r.scalars34to86);
-  io.single(r.Time);
-  io.words(r.scalars88to108);
-  io.bytes(r.scalar109);
-  io.words(r.scalars110to119);
-  io.word(r.clearedOnSave);
-  io.words(r.scalars121to124);
-  io.bytes(r.scalar125);
-  io.words(r.scalars126to141);
-  io.bytes(r.scalar142);
-  io.words(r.scalars143to149);
-
-  io.skippedWords();
-  io.string(r.trailerText);
-  io.words(r.gridB);
-  io.words(r.gridC);
+  fields::forEachField(Transfer<Io, Record>{io, r});
 }
 
 }  // namespace

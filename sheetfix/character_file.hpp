@@ -2,9 +2,9 @@
 //
 // The file is a plain run of little-endian fields with no tags, no padding
 // and no checksum; its length follows from the string lengths and list
-// counts inside it. The reader and the writer are one field walk in
-// character_file.cpp, run in two directions, so their orders cannot drift
-// apart. docs/character-file.md gives the byte grammar.
+// counts inside it. The reader and the writer are one walk of the field
+// table (record_fields.hpp), run in two directions, so their orders cannot
+// drift apart. docs/character-file.md gives the byte grammar.
 //
 // Nothing here touches a terminal or the file system: the reader takes the
 // file's bytes, the writer returns them.
@@ -60,8 +60,20 @@ struct PairEntry {
 };
 
 // Two-index tables are stored flat in file order: the first index is the
-// outer loop. gridA(i, j) for i 2..51, j 2..21 is gridA[(i - 2) * 20 + (j - 2)].
-inline constexpr std::size_t kGridCells = 50 * 20;
+// outer loop, a row. gridA(i, j) for i 2..51, j 2..21 is
+// gridA[(i - 2) * 20 + (j - 2)].
+struct TableShape {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  constexpr std::size_t cells() const { return rows * columns; }
+};
+inline constexpr TableShape kGridShape{50, 20};      // gridA, gridB, gridC: i 2..51, j 2..21
+inline constexpr TableShape kTable7x21Shape{7, 21};  // i 0..6, j -10..10
+inline constexpr TableShape kTable20x3Shape{20, 3};  // i 1..20
+inline constexpr TableShape kTable10x3Shape{10, 3};  // table10x3A and B: i 1..10, j 1..3
+inline constexpr std::size_t kGridCells = kGridShape.cells();
+// The column of table10x3B that every load clears.
+inline constexpr std::size_t kTable10x3BClearedColumn = 3;
 
 // Every field of a character file, in file order.
 //
@@ -91,14 +103,14 @@ struct CharacterRecord {
 
   std::array<PairEntry, kFixedTexts> pairTable{};
   Words<kGridCells> gridA{};
-  Words<7 * 21> table7x21{};  // i 0..6, j -10..10
-  Words<20 * 3> table20x3{};
-  Words<10 * 3> table10x3A{};
+  Words<kTable7x21Shape.cells()> table7x21{};
+  Words<kTable20x3Shape.cells()> table20x3{};
+  Words<kTable10x3Shape.cells()> table10x3A{};
   Words<80> vector80{};
   Words<40> vector40{};
   Words<21> vector21A{};  // k -10..10
   Words<21> vector21B{};
-  Words<10 * 3> table10x3B{};  // column 3 is cleared by every load
+  Words<kTable10x3Shape.cells()> table10x3B{};  // column 3 is cleared by every load
 
   // The scalar block (312 bytes), named where the sheet and the editor use a
   // value; the unnamed values are carried through as stored.

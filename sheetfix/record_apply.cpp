@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "console/core/quoting.hpp"
 #include "console/text/cp437.hpp"
+#include "sheetfix/record_fields.hpp"
 #include "sheetfix/single_text.hpp"
 
 static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3, "nlohmann_json 3 expected");
@@ -26,7 +28,6 @@ static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3, "nlohmann_json 3 expected");
 namespace sheetfix {
 namespace {
 
-constexpr std::size_t kLongestString = 32767;
 // The schema nests three deep; anything much deeper is no character, and a
 // bound keeps the tree's destruction off a deep recursion.
 constexpr std::size_t kDeepestNesting = 32;
@@ -372,53 +373,21 @@ Decimal exactDecimal(float value) {
   return normalised(std::signbit(value), std::move(digits), power >= 0 ? 0 : power);
 }
 
-// One of the scalar block's 149 values.
+// One value of the scalar block.
 using ScalarSlot = std::variant<std::int16_t*, std::int32_t*, float*, Raw4*>;
 
 std::vector<ScalarSlot> scalarSlots(CharacterRecord& r) {
   std::vector<ScalarSlot> slots;
-  const auto words = [&slots](auto& values) {
-    for (std::int16_t& value : values) slots.emplace_back(&value);
-  };
-  for (std::int16_t* word : {&r.Str, &r.scalar2, &r.Dex, &r.scalar4, &r.Con, &r.RR, &r.MR, &r.Int,
-                             &r.Hitmax, &r.Hits, &r.scalar11}) {
-    slots.emplace_back(word);
-  }
-  slots.emplace_back(&r.scalar12);
-  slots.emplace_back(&r.Experience);  // 13
-  for (std::int16_t* word : {&r.scalar14, &r.Pmut, &r.Mmut}) slots.emplace_back(word);
-  words(r.scalars17to32);
-  slots.emplace_back(&r.scalar33);
-  words(r.scalars34to86);
-  slots.emplace_back(&r.Time);  // 87
-  words(r.scalars88to108);
-  slots.emplace_back(&r.scalar109);
-  words(r.scalars110to119);
-  slots.emplace_back(&r.clearedOnSave);  // 120
-  words(r.scalars121to124);
-  slots.emplace_back(&r.scalar125);
-  words(r.scalars126to141);
-  slots.emplace_back(&r.scalar142);
-  words(r.scalars143to149);
+  slots.reserve(fields::kScalarValues);
+  fields::forEachScalar([&]<class Scalar>(const Scalar& scalar, std::size_t) {
+    if constexpr (requires { Scalar::length; }) {
+      for (std::int16_t& value : r.*scalar.member) slots.emplace_back(&value);
+    } else {
+      slots.emplace_back(&(r.*scalar.member));
+    }
+  });
   return slots;
 }
-
-// The named scalars and their positions (from 1) in the block.
-constexpr std::array<std::pair<std::string_view, std::size_t>, 13> kNamedScalars{{
-    {"Str", 1},
-    {"Dex", 3},
-    {"Con", 5},
-    {"RR", 6},
-    {"MR", 7},
-    {"Int", 8},
-    {"Hitmax", 9},
-    {"Hits", 10},
-    {"Experience", 13},
-    {"Pmut", 15},
-    {"Mmut", 16},
-    {"Time", 87},
-    {"clearedOnSave", 120},
-}};
 
 // A scalar read from the document: its bits as stored (little-endian for
 // the raw bytes), and where it was given.
@@ -449,11 +418,7 @@ class Applier {
       member(key, value);
     }
     finishScalars();
-    checkList(1, record_.list1Count, record_.list1Names.size(), record_.list1Values.size());
-    checkList(2, record_.list2Count, record_.list2Names.size(), record_.list2Values.size());
-    checkList(3, record_.list3Count, record_.list3Names.size(), record_.list3Values.size());
-    checkList(4, record_.list4Count, record_.list4Names.size(), record_.list4Values.size());
-    checkList(5, record_.list5Count, std::nullopt, record_.list5Values.size());
+    checkLists();
   }
 
   std::vector<std::string>& problems() { return problems_; }
@@ -469,82 +434,84 @@ class Applier {
     return false;
   }
 
+  // What each key of the document sets: built once from the field table.
+  using Setter = std::function<void(Applier&, const std::string& key, const Node& value)>;
+  static const std::map<std::string, Setter, std::less<>>& setters() {
+    static const auto map = [] {
+      std::map<std::string, Setter, std::less<>> keys;
+      fields::forEachField([&keys]<class Field>(const Field& field) {
+        if constexpr (!std::is_same_v<Field, fields::SkippedField>) {
+          keys.emplace(field.name, [&field](Applier& applier, const std::string& key,
+                                            const Node& value) { applier.set(field, key, value); });
+        }
+      });
+      fields::forEachScalar([&keys]<class Scalar>(const Scalar& scalar, std::size_t position) {
+        if constexpr (!requires { Scalar::length; }) {
+          if (scalar.name.empty()) return;
+          keys.emplace(scalar.name,
+                       [position](Applier& applier, const std::string& key, const Node& value) {
+                         applier.namedScalar(position, key, value);
+                       });
+        }
+      });
+      return keys;
+    }();
+    return map;
+  }
+
   void member(const std::string& key, const Node& value) {
-    if (key == "version") {
-      if (const auto version = integer(value, key, INT32_MIN, INT32_MAX);
-          version && *version != kVersion) {
-        problem(key, value.text + " is not " + std::to_string(kVersion) +
-                         ", the version every save writes");
-      }
-    } else if (key == "Name") {
-      text(value, key, record_.Name);
-    } else if (key.starts_with("list") && key.size() > 5 && key[4] >= '1' && key[4] <= '5') {
-      listMember(key, value);
-    } else if (key == "fixedTexts") {
-      fixedTexts(value, key);
-    } else if (key == "pairTable") {
-      pairTable(value, key);
-    } else if (key == "gridA") {
-      table(value, key, record_.gridA, 50);
-    } else if (key == "gridB") {
-      table(value, key, record_.gridB, 50);
-    } else if (key == "gridC") {
-      table(value, key, record_.gridC, 50);
-    } else if (key == "table7x21") {
-      table(value, key, record_.table7x21, 7);
-    } else if (key == "table20x3") {
-      table(value, key, record_.table20x3, 20);
-    } else if (key == "table10x3A") {
-      table(value, key, record_.table10x3A, 10);
-    } else if (key == "table10x3B") {
-      table(value, key, record_.table10x3B, 10);
-    } else if (key == "vector80") {
-      words(value, key, record_.vector80);
-    } else if (key == "vector40") {
-      words(value, key, record_.vector40);
-    } else if (key == "vector21A") {
-      words(value, key, record_.vector21A);
-    } else if (key == "vector21B") {
-      words(value, key, record_.vector21B);
-    } else if (key == "scalars") {
-      scalarArray(value, key);
-    } else if (key == "trailerText") {
-      text(value, key, record_.trailerText);
-    } else if (const auto named =
-                   std::find_if(kNamedScalars.begin(), kNamedScalars.end(),
-                                [&key](const auto& entry) { return entry.first == key; });
-               named != kNamedScalars.end()) {
-      if (auto given = scalar(slots_[named->second - 1], value, key)) {
-        byName_.emplace(named->second, std::move(*given));
-      }
+    const auto& keys = setters();
+    if (const auto found = keys.find(key); found != keys.end()) {
+      found->second(*this, key, value);
     } else {
       problem(jsonQuoted(key), "no such key");
     }
   }
 
-  void listMember(const std::string& key, const Node& value) {
-    const int list = key[4] - '0';
-    const std::string_view part = std::string_view(key).substr(5);
-    std::int16_t* counts[] = {&record_.list1Count, &record_.list2Count, &record_.list3Count,
-                              &record_.list4Count, &record_.list5Count};
-    std::vector<std::string>* names[] = {&record_.list1Names, &record_.list2Names,
-                                         &record_.list3Names, &record_.list4Names};
-    if (part == "Count") {
-      if (const auto count = integer(value, key, INT16_MIN, INT16_MAX)) {
-        *counts[list - 1] = static_cast<std::int16_t>(*count);
-      }
-    } else if (part == "Names" && list <= 4) {
-      nameList(value, key, *names[list - 1]);
-    } else if (part == "Values") {
-      switch (list) {
-        case 1: rows(value, key, record_.list1Values); break;
-        case 2: rows(value, key, record_.list2Values); break;
-        case 3: rows(value, key, record_.list3Values); break;
-        case 4: rows(value, key, record_.list4Values); break;
-        default: rows(value, key, record_.list5Values); break;
-      }
-    } else {
-      problem(jsonQuoted(key), "no such key");
+  void set(const fields::VersionField& f, const std::string& key, const Node& value) {
+    if (const auto version = integer(value, key, INT32_MIN, INT32_MAX);
+        version && *version != f.saved) {
+      problem(key, value.text + " is not " + std::to_string(f.saved) +
+                       ", the version every save writes");
+    }
+  }
+  void set(const fields::TextField& f, const std::string& key, const Node& value) {
+    text(value, key, record_.*f.member);
+  }
+  void set(const fields::CountField& f, const std::string& key, const Node& value) {
+    if (const auto count = integer(value, key, INT16_MIN, INT16_MAX)) {
+      record_.*f.member = static_cast<std::int16_t>(*count);
+    }
+  }
+  void set(const fields::NamesField& f, const std::string& key, const Node& value) {
+    nameList(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::RowsField<N>& f, const std::string& key, const Node& value) {
+    rows(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::FixedTextsField<N>& f, const std::string& key, const Node& value) {
+    fixedTexts(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::PairsField<N>& f, const std::string& key, const Node& value) {
+    pairTable(value, key, f);
+  }
+  template <std::size_t N>
+  void set(const fields::TableField<N>& f, const std::string& key, const Node& value) {
+    table(value, key, record_.*f.member, f.shape.rows);
+  }
+  template <std::size_t N>
+  void set(const fields::VectorField<N>& f, const std::string& key, const Node& value) {
+    words(value, key, record_.*f.member);
+  }
+  void set(const fields::ScalarsField&, const std::string& key, const Node& value) {
+    scalarArray(value, key);
+  }
+  void namedScalar(std::size_t position, const std::string& key, const Node& value) {
+    if (auto given = scalar(slots_[position - 1], value, key)) {
+      byName_.emplace(position, std::move(*given));
     }
   }
 
@@ -618,9 +585,9 @@ class Applier {
   void text(const Node& node, std::string_view path, std::string& field) {
     std::optional<std::string> value = bytes(node, path);
     if (!value) return;
-    if (value->size() > kLongestString) {
+    if (value->size() > fields::kLongestText) {
       problem(path, std::to_string(value->size()) + " characters, more than the " +
-                        std::to_string(kLongestString) + " a string holds");
+                        std::to_string(fields::kLongestText) + " a string holds");
       return;
     }
     field = std::move(*value);
@@ -658,7 +625,8 @@ class Applier {
   template <std::size_t N>
   void rows(const Node& node, std::string_view path, std::vector<Words<N>>& field) {
     if (!expect(node, Node::Kind::Array, path, "an array")) return;
-    std::vector<Words<N>> values(std::min<std::size_t>(node.items.size(), INT16_MAX + 1u));
+    std::vector<Words<N>> values(
+        std::min<std::size_t>(node.items.size(), fields::kLongestList + 1));
     for (std::size_t row = 0; row < values.size(); ++row) {
       words(node.items[row], at(path, row), values[row]);
     }
@@ -668,7 +636,8 @@ class Applier {
 
   void nameList(const Node& node, std::string_view path, std::vector<std::string>& field) {
     if (!expect(node, Node::Kind::Array, path, "an array")) return;
-    std::vector<std::string> values(std::min<std::size_t>(node.items.size(), INT16_MAX + 1u));
+    std::vector<std::string> values(
+        std::min<std::size_t>(node.items.size(), fields::kLongestList + 1));
     for (std::size_t k = 0; k < values.size(); ++k) text(node.items[k], at(path, k), values[k]);
     if (tooLong(node, path)) return;
     field = std::move(values);
@@ -676,19 +645,20 @@ class Applier {
 
   // A list's count is a word, so it holds at most 32767 entries.
   bool tooLong(const Node& node, std::string_view path) {
-    if (node.length <= INT16_MAX) return false;
+    if (node.length <= fields::kLongestList) return false;
     problem(path, std::to_string(node.length) + " entries, more than the " +
-                      std::to_string(INT16_MAX) + " a count can say");
+                      std::to_string(fields::kLongestList) + " a count can say");
     return true;
   }
 
-  void fixedTexts(const Node& node, std::string_view path) {
-    if (!sized(node, path, kFixedTexts, "text", "texts")) return;
-    for (std::size_t k = 0; k < record_.fixedTexts.size(); ++k) {
+  template <std::size_t N>
+  void fixedTexts(const Node& node, std::string_view path, std::array<Text6, N>& field) {
+    if (!sized(node, path, N, "text", "texts")) return;
+    for (std::size_t k = 0; k < N; ++k) {
       const std::string where = at(path, k);
       const std::optional<std::string> value = bytes(node.items[k], where);
       if (!value) continue;
-      Text6& entry = record_.fixedTexts[k];
+      Text6& entry = field[k];
       if (value->size() != entry.size()) {
         problem(where, counted(value->size(), "character", "characters") + ", expected " +
                            std::to_string(entry.size()));
@@ -698,9 +668,11 @@ class Applier {
     }
   }
 
-  void pairTable(const Node& node, std::string_view path) {
-    if (!sized(node, path, kFixedTexts, "entry", "entries")) return;
-    for (std::size_t k = 0; k < record_.pairTable.size(); ++k) {
+  template <std::size_t N>
+  void pairTable(const Node& node, std::string_view path, const fields::PairsField<N>& f) {
+    if (!sized(node, path, N, "entry", "entries")) return;
+    auto& pairs = record_.*f.member;
+    for (std::size_t k = 0; k < N; ++k) {
       const Node& entry = node.items[k];
       const std::string where = at(path, k);
       if (!expect(entry, Node::Kind::Object, where, "an object")) continue;
@@ -711,9 +683,9 @@ class Applier {
         const std::string inner = where + "." + key;
         if (!seen.insert(key).second) {
           problem(where + "." + console::quoteKey(key), "given more than once");
-        } else if (key == "first" || key == "second") {
+        } else if (key == f.first || key == f.second) {
           if (const auto number = word(value, inner)) {
-            (key == "first" ? record_.pairTable[k].first : record_.pairTable[k].second) = *number;
+            (key == f.first ? pairs[k].first : pairs[k].second) = *number;
           }
         } else {
           problem(where + "." + jsonQuoted(key), "no such key");
@@ -838,17 +810,23 @@ class Applier {
     for (const auto& [position, given] : byName_) store(slots_[position - 1], given.bits);
   }
 
-  void checkList(int list, std::int16_t count, std::optional<std::size_t> names,
-                 std::size_t values) {
-    const auto entries = static_cast<std::size_t>(std::max<int>(count, 0));
-    const std::string prefix = "list" + std::to_string(list);
-    const std::string countText = prefix + "Count is " + std::to_string(count);
-    if (names && *names != entries) {
-      problem(prefix + "Names", counted(*names, "entry", "entries") + ", but " + countText);
-    }
-    if (values != entries) {
-      problem(prefix + "Values", counted(values, "entry", "entries") + ", but " + countText);
-    }
+  // Each list's names and values hold as many entries as its count says.
+  void checkLists() {
+    fields::forEachField([this]<class Count>(const Count& count) {
+      if constexpr (std::is_same_v<Count, fields::CountField>) {
+        const std::int16_t given = record_.*count.member;
+        const auto entries = static_cast<std::size_t>(std::max<int>(given, 0));
+        const std::string countText = std::string(count.name) + " is " + std::to_string(given);
+        fields::forEachField([&]<class List>(const List& list) {
+          if constexpr (requires { list.count; }) {
+            const std::size_t size = (record_.*list.member).size();
+            if (list.count->member == count.member && size != entries) {
+              problem(list.name, counted(size, "entry", "entries") + ", but " + countText);
+            }
+          }
+        });
+      }
+    });
   }
 
   CharacterRecord record_;

@@ -9,6 +9,7 @@
 
 #include "console/text/cp437.hpp"
 #include "console/text/json_text.hpp"
+#include "sheetfix/record_fields.hpp"
 #include "sheetfix/single_text.hpp"
 
 namespace sheetfix {
@@ -140,113 +141,78 @@ class ObjectWriter {
   bool first_ = true;
 };
 
-// The 149 values of the scalar block in order, each as its JSON text.
+// One scalar value as its JSON text.
+void appendScalar(std::string& out, std::int16_t value) { appendNumber(out, value); }
+void appendScalar(std::string& out, std::int32_t value) { appendNumber(out, value); }
+void appendScalar(std::string& out, float value) { appendSingle(out, value); }
+void appendScalar(std::string& out, const Raw4& value) { appendHex(out, value); }
+
+// The scalar block's values in order, each as its JSON text.
 std::vector<std::string> scalarTexts(const CharacterRecord& r) {
   std::vector<std::string> texts;
-  const auto word = [&texts](std::int16_t value) { texts.push_back(std::to_string(value)); };
-  const auto words = [&word](std::span<const std::int16_t> values) {
-    for (const std::int16_t value : values) word(value);
-  };
-  const auto raw = [&texts](const Raw4& bytes) {
-    std::string text;
-    appendHex(text, bytes);
-    texts.push_back(std::move(text));
-  };
-  word(r.Str);  // position 1
-  word(r.scalar2);
-  word(r.Dex);
-  word(r.scalar4);
-  word(r.Con);
-  word(r.RR);
-  word(r.MR);
-  word(r.Int);
-  word(r.Hitmax);
-  word(r.Hits);
-  word(r.scalar11);
-  raw(r.scalar12);
-  texts.push_back(std::to_string(r.Experience));  // 13
-  word(r.scalar14);
-  word(r.Pmut);
-  word(r.Mmut);
-  words(r.scalars17to32);
-  raw(r.scalar33);
-  words(r.scalars34to86);
-  std::string time;
-  appendSingle(time, r.Time);
-  texts.push_back(std::move(time));  // 87
-  words(r.scalars88to108);
-  raw(r.scalar109);
-  words(r.scalars110to119);
-  word(r.clearedOnSave);  // 120
-  words(r.scalars121to124);
-  raw(r.scalar125);
-  words(r.scalars126to141);
-  raw(r.scalar142);
-  words(r.scalars143to149);
+  texts.reserve(fields::kScalarValues);
+  fields::forEachScalar([&]<class Scalar>(const Scalar& scalar, std::size_t) {
+    if constexpr (requires { Scalar::length; }) {
+      for (const std::int16_t value : r.*scalar.member) texts.push_back(std::to_string(value));
+    } else {
+      appendScalar(texts.emplace_back(), r.*scalar.member);
+    }
+  });
   return texts;
 }
 
-// The members in the order of the file's layout: the name and the lists.
-void writeLists(ObjectWriter& json, const CharacterRecord& r) {
-  json.number("version", r.version);
-  json.text("Name", r.Name);
-  json.number("list1Count", r.list1Count);
-  json.number("list2Count", r.list2Count);
-  json.number("list3Count", r.list3Count);
-  json.number("list4Count", r.list4Count);
-  json.names("list1Names", r.list1Names);
-  json.names("list2Names", r.list2Names);
-  json.names("list3Names", r.list3Names);
-  json.names("list4Names", r.list4Names);
-  json.wrapped("fixedTexts", r.fixedTexts.size(), 8,
-               [&](std::string& out, std::size_t k) { appendBytes(out, r.fixedTexts[k]); });
-  json.rows("list1Values", r.list1Values);
-  json.rows("list2Values", r.list2Values);
-  json.rows("list3Values", r.list3Values);
-  json.rows("list4Values", r.list4Values);
-  json.number("list5Count", r.list5Count);
-  json.rows("list5Values", r.list5Values);
-}
+// Writes each field of the table as its member.
+struct FieldWriter {
+  ObjectWriter& json;
+  const CharacterRecord& r;
 
-// Then the tables and vectors.
-void writeTables(ObjectWriter& json, const CharacterRecord& r) {
-  json.wrapped("pairTable", r.pairTable.size(), 4, [&](std::string& out, std::size_t k) {
-    out += "{\"first\": " + std::to_string(r.pairTable[k].first) +
-           ", \"second\": " + std::to_string(r.pairTable[k].second) + "}";
-  });
-  json.table("gridA", r.gridA, 50);
-  json.table("table7x21", r.table7x21, 7);
-  json.table("table20x3", r.table20x3, 20);
-  json.table("table10x3A", r.table10x3A, 10);
-  json.words("vector80", r.vector80);
-  json.words("vector40", r.vector40);
-  json.words("vector21A", r.vector21A);
-  json.words("vector21B", r.vector21B);
-  json.table("table10x3B", r.table10x3B, 10);
-}
-
-// Then the scalar block, its named stats again by name, and the rest.
-void writeScalars(ObjectWriter& json, const CharacterRecord& r) {
-  const std::vector<std::string> texts = scalarTexts(r);
-  json.wrapped("scalars", texts.size(), 10,
-               [&](std::string& out, std::size_t k) { out += texts[k]; });
-  json.number("Str", r.Str);
-  json.number("Dex", r.Dex);
-  json.number("Con", r.Con);
-  json.number("RR", r.RR);
-  json.number("MR", r.MR);
-  json.number("Int", r.Int);
-  json.number("Hitmax", r.Hitmax);
-  json.number("Hits", r.Hits);
-  json.number("Experience", r.Experience);
-  json.number("Pmut", r.Pmut);
-  json.number("Mmut", r.Mmut);
-  appendSingle(json.key("Time"), r.Time);
-  json.number("clearedOnSave", r.clearedOnSave);
-  json.text("trailerText", r.trailerText);
-  json.table("gridB", r.gridB, 50);
-  json.table("gridC", r.gridC, 50);
-}
+  void operator()(const fields::VersionField& f) const { json.number(f.name, r.*f.member); }
+  void operator()(const fields::TextField& f) const { json.text(f.name, r.*f.member); }
+  void operator()(const fields::CountField& f) const { json.number(f.name, r.*f.member); }
+  void operator()(const fields::NamesField& f) const { json.names(f.name, r.*f.member); }
+  template <std::size_t N>
+  void operator()(const fields::RowsField<N>& f) const {
+    json.rows(f.name, r.*f.member);
+  }
+  template <std::size_t N>
+  void operator()(const fields::FixedTextsField<N>& f) const {
+    const auto& texts = r.*f.member;
+    json.wrapped(f.name, N, f.perLine,
+                 [&](std::string& out, std::size_t k) { appendBytes(out, texts[k]); });
+  }
+  template <std::size_t N>
+  void operator()(const fields::PairsField<N>& f) const {
+    const auto& pairs = r.*f.member;
+    json.wrapped(f.name, N, f.perLine, [&](std::string& out, std::size_t k) {
+      out += "{\"";
+      out += f.first;
+      out += "\": " + std::to_string(pairs[k].first) + ", \"";
+      out += f.second;
+      out += "\": " + std::to_string(pairs[k].second) + "}";
+    });
+  }
+  template <std::size_t N>
+  void operator()(const fields::TableField<N>& f) const {
+    json.table(f.name, r.*f.member, f.shape.rows);
+  }
+  template <std::size_t N>
+  void operator()(const fields::VectorField<N>& f) const {
+    json.words(f.name, r.*f.member);
+  }
+  // The block's values, then its named ones again by name.
+  void operator()(const fields::ScalarsField& f) const {
+    const std::vector<std::string> texts = scalarTexts(r);
+    json.wrapped(f.name, texts.size(), f.perLine,
+                 [&](std::string& out, std::size_t k) { out += texts[k]; });
+    fields::forEachScalar([this]<class Scalar>(const Scalar& scalar, std::size_t) {
+      if constexpr (!requires { Scalar::length; }) {
+        if (!scalar.name.empty()) appendScalar(json.key(scalar.name), r.*scalar.member);
+      }
+    });
+  }
+  // Not kept by a load.
+  void operator()(const fields::SkippedField&) const {}
+};
 
 }  // namespace
 
@@ -254,9 +220,7 @@ std::string recordJson(const CharacterRecord& r) {
   std::string out;
   {
     ObjectWriter json(out);
-    writeLists(json, r);
-    writeTables(json, r);
-    writeScalars(json, r);
+    fields::forEachField(FieldWriter{json, r});
   }
   return out;
 }

@@ -10,21 +10,55 @@
 
 namespace sheetfix {
 
-const std::array<StatKeyword, 13> statKeywords = {{
-    {"NAME", StatStore::Text},
-    {"STR", StatStore::Integer, &CharacterRecord::Str},
-    {"DEX", StatStore::Integer, &CharacterRecord::Dex},
-    {"CON", StatStore::Integer, &CharacterRecord::Con},
-    {"RR", StatStore::Integer, &CharacterRecord::RR},
-    {"MR", StatStore::Integer, &CharacterRecord::MR},
-    {"INT", StatStore::Integer, &CharacterRecord::Int},
-    {"HITS", StatStore::Integer, &CharacterRecord::Hits},
-    {"HITM", StatStore::Integer, &CharacterRecord::Hitmax},
-    {"EXPE", StatStore::Long},
-    {"PMUT", StatStore::Integer, &CharacterRecord::Pmut},
-    {"MMUT", StatStore::Integer, &CharacterRecord::Mmut},
-    {"TIME", StatStore::Single},
-}};
+namespace {
+
+// Each field with a keyword, at its place in the editor's order.
+constexpr std::array<StatKeyword, fields::kKeywords> keywordTable() {
+  std::array<StatKeyword, fields::kKeywords> table{};
+  const auto place = [&table](const fields::Keyword& keyword) -> StatKeyword& {
+    StatKeyword& stat = table.at(static_cast<std::size_t>(keyword.order - 1));
+    stat.keyword = keyword.word;
+    return stat;
+  };
+  fields::forEachField([&place]<class Field>(const Field& field) {
+    if constexpr (std::is_same_v<Field, fields::TextField>) {
+      if (field.keyword.order > 0) place(field.keyword).text = field.member;
+    }
+  });
+  fields::forEachScalar([&place]<class Scalar>(const Scalar& scalar, std::size_t) {
+    if constexpr (requires { scalar.keyword; }) {
+      if (scalar.keyword.order == 0) return;
+      StatKeyword& stat = place(scalar.keyword);
+      using Value = typename Scalar::Value;
+      if constexpr (std::is_same_v<Value, std::int16_t>) {
+        stat.store = StatStore::Integer;
+        stat.field = scalar.member;
+      } else if constexpr (std::is_same_v<Value, std::int32_t>) {
+        stat.store = StatStore::Long;
+        stat.longField = scalar.member;
+      } else if constexpr (std::is_same_v<Value, float>) {
+        stat.store = StatStore::Single;
+        stat.single = scalar.member;
+      }
+    }
+  });
+  return table;
+}
+
+// Every place of the order is taken, once.
+constexpr bool everyKeywordPlaced(const std::array<StatKeyword, fields::kKeywords>& table) {
+  for (const StatKeyword& stat : table) {
+    const int set = (stat.text != nullptr) + (stat.field != nullptr) + (stat.longField != nullptr) +
+                    (stat.single != nullptr);
+    if (stat.keyword.empty() || set != 1) return false;
+  }
+  return true;
+}
+static_assert(everyKeywordPlaced(keywordTable()));
+
+}  // namespace
+
+const std::array<StatKeyword, fields::kKeywords> statKeywords = keywordTable();
 
 namespace {
 
@@ -49,17 +83,17 @@ void keepInRange(std::int16_t& value, std::int16_t highest) {
 
 CommandOutcome store(CharacterRecord& record, const StatKeyword& stat, const StatCommand& command) {
   if (stat.store == StatStore::Text) {
-    record.Name = command.valueText;
+    record.*stat.text = command.valueText;
     return CommandOutcome::Applied;
   }
   const NumberReading reading =
       command.valueText.empty() ? NumberReading{} : readNumber(command.valueText);
   if (reading.tooLarge) return CommandOutcome::Overflow;
   switch (stat.store) {
-    case StatStore::Single: record.Time = reading.value; return CommandOutcome::Applied;
+    case StatStore::Single: record.*stat.single = reading.value; return CommandOutcome::Applied;
     case StatStore::Long:
       if (const auto rounded = console::roundedLong(static_cast<double>(reading.value))) {
-        record.Experience = *rounded;
+        record.*stat.longField = *rounded;
         return CommandOutcome::Applied;
       }
       return CommandOutcome::Overflow;

@@ -9,24 +9,30 @@
 
 #include "console/console.hpp"
 #include "sheetfix/character_file.hpp"
+#include "sheetfix/record_fields.hpp"
 
 namespace sheetfix {
 
 enum class StatStore : std::uint8_t {
-  Text,     // the value text itself (Name)
+  Text,     // the value text itself (`text`: Name)
   Integer,  // rounded to a signed 16-bit integer (`field`)
-  Long,     // rounded to a signed 32-bit integer (Experience)
-  Single,   // the value unchanged (Time)
+  Long,     // rounded to a signed 32-bit integer (`longField`: Experience)
+  Single,   // the value unchanged (`single`: Time)
 };
 
 struct StatKeyword {
   std::string_view keyword;
-  StatStore store;
-  std::int16_t CharacterRecord::*field = nullptr;  // for StatStore::Integer
+  StatStore store = StatStore::Text;
+  // The field `store` names; the others are null.
+  std::string CharacterRecord::*text = nullptr;
+  std::int16_t CharacterRecord::*field = nullptr;
+  std::int32_t CharacterRecord::*longField = nullptr;
+  float CharacterRecord::*single = nullptr;
 };
 
-// In matching order; the first keyword equal to the key decides.
-extern const std::array<StatKeyword, 13> statKeywords;
+// In matching order; the first keyword equal to the key decides. Built
+// from the record's field table (record_fields.hpp).
+extern const std::array<StatKeyword, fields::kKeywords> statKeywords;
 
 // A command line cut at its first space: both parts trimmed of spaces.
 // Without a space both are empty.

@@ -4,11 +4,12 @@
 
 #include "console/cli.hpp"
 #include "sheetfix/platform.hpp"
+#include "sheetfix/stat_commands.hpp"
 
 namespace sheetfix {
 namespace {
 
-// What --help says before its examples.
+// What --help says before the editor's keywords.
 constexpr std::string_view kDescription =
     "Usage: sheetfix [OPTION]... [NAME]\n"
     "Edit the name, time and statistics of the character file NAME.vok.\n"
@@ -42,9 +43,19 @@ constexpr std::string_view kDescription =
     "The character sheet takes one command per line: a stat keyword, a space\n"
     "and a value, such as 'dex 25', 'pmut 11' or 'name John Smith'. An empty\n"
     "line saves the file.\n"
-    "Keywords (4 characters suffice, any case):\n"
-    "  NAME STR DEX CON RR MR INT HITS HITM EXPE PMUT MMUT TIME\n"
+    "Keywords (4 characters suffice, any case):\n";
+// After the editor's keywords, a line of them.
+constexpr std::string_view kNumbers =
     "Numbers: 12.5  -3  2e1  '1 2' (=12)  &h1F  &o17  &17 (octal)\n";
+
+// The description with the editor's keywords in their order.
+std::string description() {
+  std::string text(kDescription);
+  text += ' ';
+  for (const StatKeyword& stat : statKeywords) text.append(" ").append(stat.keyword);
+  text += '\n';
+  return text += kNumbers;
+}
 
 // Between the examples and the manual page.
 constexpr std::string_view kExitStatus =
@@ -56,7 +67,7 @@ constexpr std::string_view kExitStatus =
 
 std::string_view usage() {
   static const std::string text =
-      console::helpText(kDescription, usageExamples(), kExitStatus, manualPageName());
+      console::helpText(description(), usageExamples(), kExitStatus, manualPageName());
   return text;
 }
 
