@@ -86,8 +86,8 @@ int applyDocument(std::string_view programName, const std::string& documentLabel
 // line on `report`.
 int saveApplied(const ErrorReport& report, const std::string& quoted, LoadedCharacter& loaded,
                 const BackupPolicy& backup) {
-  if (loaded.rolledBack)
-    report.complain(quoted + ": " + std::string(kRolledBackNote), console::kExitNormal);
+  if (!loaded.rollbackNote.empty())
+    report.complain(quoted + ": " + loaded.rollbackNote, console::kExitNormal);
   // What the editor's run does before every save.
   loaded.record.clearedOnSave = 0;
   const SaveResult saved = saveCharacterFile(loaded, backup);

@@ -75,8 +75,8 @@ void loadCharacter(console::Console& console, EditorState& state,
     console.moveCursor(5, 10);
     console.printLine("Loading file " + state.fileName + " .....");
   });
-  if (state.loaded.rolledBack) {
-    console.addNote(console::quoteFileName(name) + ": " + std::string(kRolledBackNote));
+  if (!state.loaded.rollbackNote.empty()) {
+    console.addNote(console::quoteFileName(name) + ": " + state.loaded.rollbackNote);
   }
   // Missing: emptied or removed since the existence test.
   if (result != LoadResult::Loaded) refuseLoad(console, state, givenName.has_value(), result);

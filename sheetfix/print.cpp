@@ -23,6 +23,9 @@ int printCharacter(std::string_view programName, std::string_view typedName, std
         status != console::kExitNormal) {
       return status;
     }
+    if (!loaded.rollbackNote.empty()) {
+      report.complain(quoted + ": " + loaded.rollbackNote, console::kExitNormal);
+    }
     json = recordJson(loaded.record);
   } catch (const console::FatalError& error) {
     return report.failure(error, quoted);

@@ -26,6 +26,7 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "sheetfix/platform.hpp"
+#include "sheetfix/rollback_copy.hpp"
 
 namespace sheetfix {
 namespace {
@@ -35,10 +36,8 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::string_view kTemporaryMark = ".saving-";
 constexpr std::size_t kTemporaryRandom = 6;
 constexpr std::string_view kRollbackSuffix = ".rollback";
-// A rollback copy: this, the old size and the count of bytes (8 bytes each,
-// little-endian), then the bytes from offset 0.
-constexpr std::string_view kRollbackMagic = "SFXUNDO1";
-constexpr std::size_t kRollbackHeader = 24;
+// Where a rollback copy that does not fit its file is set aside.
+constexpr std::string_view kSetAsideSuffix = ".rollback-not-applied";
 
 using Handle = FileSystem::Handle;
 using Bytes = std::vector<std::uint8_t>;
@@ -211,60 +210,93 @@ Failure readOnto(FileSystem& files, Handle file, std::uint64_t offset, std::size
   return {};
 }
 
-void putNumber(Bytes& out, std::uint64_t value) {
-  for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
-}
-
-std::uint64_t getNumber(const Bytes& in, std::size_t at) {
-  std::uint64_t value = 0;
-  for (int k = 0; k < 8; ++k)
-    value |= std::uint64_t{in[at + static_cast<std::size_t>(k)]} << (8 * k);
-  return value;
-}
-
-// A rollback copy as read back: the size the file had and its first bytes.
-struct Rollback {
-  std::uint64_t oldSize = 0;
-  Bytes bytes;
+// What a load found beside the file.
+struct FoundRollback {
+  enum class Kind : std::uint8_t {
+    None,
+    Fits,   // the copy of an interrupted write of this very file
+    Unfit,  // not a copy, damaged, or of another file or another content
+  };
+  Kind kind = Kind::None;
+  RollbackCopy copy;
 };
 
-// The rollback copy beside `target`, if there is one.
-std::optional<Rollback> readRollback(FileSystem& files, const std::string& target) {
+// The rollback copy beside `target`, checked against `file`, the target
+// open: only a whole copy, taken of this file, that the file's bytes fit.
+FoundRollback findRollback(FileSystem& files, const std::string& target, Handle file) {
+  using Kind = FoundRollback::Kind;
   const std::string path = rollbackPath(target);
   FileStatus status;
   if (Failure failed = files.status(path, false, status)) {
-    if (failed.fault == Fault::NotFound) return std::nullopt;
+    if (failed.fault == Fault::NotFound) return {};
     fail(failed, path);
   }
-  Opened file(files);
-  check(files.open(path, false, file.handle()), path);
-  Bytes header;
-  check(readOnto(files, file.get(), 0, kRollbackHeader, header), path);
-  const bool ours = header.size() == kRollbackHeader &&
-                    std::equal(kRollbackMagic.begin(), kRollbackMagic.end(), header.begin()) &&
-                    status.stamp.size == kRollbackHeader + getNumber(header, 16);
-  // Only a save's own complete copy gets this name; anything else is the
-  // user's, and no guess is made.
-  if (!ours) failWith(console::kBadFileName, path, "not a rollback copy of a save");
-  Rollback rollback;
-  rollback.oldSize = getNumber(header, 8);
-  check(readOnto(files, file.get(), kRollbackHeader, getNumber(header, 16), rollback.bytes), path);
-  return rollback;
+  if (!status.regular) return {Kind::Unfit, {}};
+  Opened opened(files);
+  if (Failure failed = files.open(path, false, opened.handle())) {
+    if (failed.fault == Fault::NotFound) return {};
+    fail(failed, path);
+  }
+  Bytes bytes;
+  check(readOnto(files, opened.get(), 0, kRollbackHeaderBytes, bytes), path);
+  // Its own first bytes say how long a copy is: anything else is not read.
+  const std::optional<std::uint64_t> length = rollbackCopyLength(bytes);
+  if (!length || *length != status.stamp.size) return {Kind::Unfit, {}};
+  check(readOnto(files, opened.get(), bytes.size(),
+                 static_cast<std::size_t>(*length - bytes.size()), bytes),
+        path);
+  std::optional<RollbackCopy> copy = decodeRollbackCopy(bytes);
+  if (!copy) return {Kind::Unfit, {}};
+  FileStatus now;
+  check(files.status(file, now), target);
+  Bytes head;
+  check(readOnto(files, file, 0, static_cast<std::size_t>(std::min(now.stamp.size, copy->range)),
+                 head),
+        target);
+  if (!fitsInterruptedWrite(*copy, now.stamp, head)) return {Kind::Unfit, {}};
+  return {Kind::Fits, std::move(*copy)};
 }
 
 // Puts the bytes of an interrupted in-place write back, then removes the
-// rollback copy.
-void applyRollback(FileSystem& files, const std::string& target, const Rollback& rollback) {
+// rollback copy. Done again from the start, it puts back the same bytes.
+void applyRollback(FileSystem& files, const std::string& target, const RollbackCopy& copy) {
   const Held held(files);
+  const std::string path = rollbackPath(target);
+  if (!copy.recovering) {
+    // From here the file holds this recovery's work too, which no check
+    // of an interrupted save's bytes would accept: the next load, should
+    // this one stop, goes by the mark.
+    Opened marked(files);
+    check(files.open(path, true, marked.handle()), path);
+    check(files.write(marked.get(), kRecoveringMarkAt, std::span(&kRecoveringMark, 1)), path);
+    check(files.flush(marked.get()), path);
+  }
   Opened file(files);
   check(files.open(target, true, file.handle()), target);
-  check(files.write(file.get(), 0, rollback.bytes), target);
-  check(files.truncate(file.get(), rollback.oldSize), target);
+  check(files.write(file.get(), 0, copy.oldBytes), target);
+  check(files.truncate(file.get(), copy.oldSize), target);
   check(files.flush(file.get()), target);
   file.close();
-  const std::string path = rollbackPath(target);
   check(files.remove(path), path);
   files.syncFolder(folderOf(target));
+}
+
+// Moves a rollback copy that does not fit its file out of the way, never
+// over another file; returns the name it now has.
+std::string setRollbackAside(FileSystem& files, const std::string& target) {
+  const std::string from = rollbackPath(target);
+  const std::string stem = "." + baseNameOf(target) + std::string(kSetAsideSuffix);
+  for (int number = 1;; ++number) {
+    const std::string to =
+        beside(folderOf(target), number == 1 ? stem : stem + "-" + std::to_string(number));
+    FileStatus taken;
+    if (Failure failed = files.status(to, false, taken)) {
+      if (failed.fault != Fault::NotFound) fail(failed, to);
+      check(files.rename(from, to), from);
+      files.syncFolder(folderOf(target));
+      return to;
+    }
+  }
 }
 
 // Temporaries that killed saves left beside `target`; names that only look
@@ -334,19 +366,33 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
     if (failed.fault == Fault::NotFound) return LoadResult::Missing;
     fail(failed, name);
   }
-  std::optional<Rollback> rollback = readRollback(files, target);
-  loaded.rolledBack = rollback.has_value();
-  if (mode == LoadMode::Edit) {
-    if (rollback) applyRollback(files, target, *rollback);
-    rollback.reset();
-    removeLeftovers(files, target);
-  }
-
   Opened file(files);
   if (Failure failed = files.open(target, false, file.handle())) {
     if (failed.fault == Fault::NotFound) return LoadResult::Missing;
     fail(failed, name);
   }
+  FoundRollback found = findRollback(files, target, file.get());
+  const bool fits = found.kind == FoundRollback::Kind::Fits;
+  loaded.rolledBack = fits;
+  loaded.rollbackNote.clear();
+  if (mode == LoadMode::Edit) {
+    if (fits) {
+      applyRollback(files, target, found.copy);
+      loaded.rollbackNote = kRolledBackNote;
+    } else if (found.kind == FoundRollback::Kind::Unfit) {
+      loaded.rollbackNote =
+          std::string(kUnfitRollbackNote) + console::quoteFileName(setRollbackAside(files, target));
+    }
+    found = {};
+    removeLeftovers(files, target);
+  } else if (fits) {
+    loaded.rollbackNote = kWaitingRollbackNote;
+  } else if (found.kind == FoundRollback::Kind::Unfit) {
+    loaded.rollbackNote = kUnfitRollbackWaitsNote;
+  }
+  const std::optional<RollbackCopy> rollback =
+      found.kind == FoundRollback::Kind::Fits ? std::optional(std::move(found.copy)) : std::nullopt;
+
   FileStatus status;
   check(files.status(file.get(), status), name);
   // The file as it is, or (read-only, after an interrupted save) as the
@@ -355,11 +401,11 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
   const std::uint64_t end = rollback ? rollback->oldSize : UINT64_MAX;
   const auto more = [&](Bytes& bytes, std::size_t count) {
     std::uint64_t at = bytes.size();
-    if (rollback && at < rollback->bytes.size()) {
+    if (rollback && at < rollback->oldBytes.size()) {
       const std::size_t take =
-          std::min<std::size_t>(count, rollback->bytes.size() - static_cast<std::size_t>(at));
-      bytes.insert(bytes.end(), rollback->bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   rollback->bytes.begin() + static_cast<std::ptrdiff_t>(at + take));
+          std::min<std::size_t>(count, rollback->oldBytes.size() - static_cast<std::size_t>(at));
+      bytes.insert(bytes.end(), rollback->oldBytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   rollback->oldBytes.begin() + static_cast<std::ptrdiff_t>(at + take));
       count -= take;
       at += take;
     }
@@ -588,10 +634,7 @@ class Save {
       if (copy.failure().fault == Fault::Denied) return false;
       fail(copy.failure(), name_);
     }
-    Bytes content(kRollbackMagic.begin(), kRollbackMagic.end());
-    putNumber(content, status_.stamp.size);
-    putNumber(content, overwritten.size());
-    content.insert(content.end(), overwritten.begin(), overwritten.end());
+    const Bytes content = encodeRollbackCopy(makeRollbackCopy(status_.stamp, overwritten, layout_));
     const std::string path = rollbackPath(target_);
     check(files_.write(copy.handle(), 0, content), path);
     check(files_.flush(copy.handle()), path);

@@ -29,6 +29,11 @@ struct LoadedCharacter {
   // back as it was before that save (an editing load), or read it so (a
   // read-only load).
   bool rolledBack = false;
+  // What the load found of a rollback copy, for a line after the file's
+  // quoted name and ": " (empty: nothing): one undone, one that waits (a
+  // read-only load), or one that is not this file's and was set aside
+  // unapplied (or, read-only, will be).
+  std::string rollbackNote;
 };
 
 enum class LoadResult : std::uint8_t {
@@ -100,6 +105,15 @@ void checkBackupName(const std::string& name, const BackupPolicy& backup,
 // and of a save that held a signal.
 inline constexpr std::string_view kRolledBackNote =
     "an interrupted save was undone; the file is as it was before it";
+// A read-only load of a file whose interrupted save the next editing load
+// undoes; one whose rollback copy does not fit it (the name it is set
+// aside under follows the first).
+inline constexpr std::string_view kWaitingRollbackNote =
+    "an interrupted save waits to be undone by the next edit; shown as that will leave it";
+inline constexpr std::string_view kUnfitRollbackNote =
+    "a rollback copy beside it does not fit it and was not applied; it is now ";
+inline constexpr std::string_view kUnfitRollbackWaitsNote =
+    "a rollback copy beside it does not fit it and will not be applied; shown as it is";
 inline constexpr std::string_view kChangedSinceLoadNote =
     "changed by another program since it was loaded; not saved";
 std::string heldSignalNote(int signal);

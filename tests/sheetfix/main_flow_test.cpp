@@ -16,7 +16,10 @@
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
 #include "console/io.hpp"
+#include "sheetfix/rollback_copy.hpp"
+#include "sheetfix/save.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
+#include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/screen_log.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 
@@ -232,12 +235,9 @@ TEST_F(EditorRun, NameGivenIsTheFileByteForByteAndNoLookAlike) {
     std::string lookAlike;  // the file a typed line of the name would open
   };
   const Case cases[] = {
-      {"a leading blank", " HERO", "HERO.vok"},
-      {"a comma", "HE,RO", "HE.vok"},
-      {"quotes", "\"HERO\"", "HERO.vok"},
-      {"a byte that is no UTF-8", "caf\xE9", "caf.vok"},
-      {"an escape", "HE\x1BRO", "HERO.vok"},
-      {"a line end", "HE\nRO", "HE.vok"},
+      {"a leading blank", " HERO", "HERO.vok"}, {"a comma", "HE,RO", "HE.vok"},
+      {"quotes", "\"HERO\"", "HERO.vok"},       {"a byte that is no UTF-8", "caf\xE9", "caf.vok"},
+      {"an escape", "HE\x1BRO", "HERO.vok"},    {"a line end", "HE\nRO", "HE.vok"},
   };
   const Bytes original = fixture::build(hero()).bytes;
   for (const Case& c : cases) {
@@ -309,30 +309,119 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
                                      "saved"});
 }
 
-TEST_F(EditorRun, AnInterruptedSaveIsUndoneFirstAndSaidOnStandardError) {
+TEST_F(EditorRun, ARollbackCopyIsAppliedOnlyToTheFileItWasTakenOfAndSaidOnStandardError) {
   // What a save killed in the middle of an in-place write leaves: the
-  // file's first bytes overwritten, the rollback copy of them beside it
-  // (a mark, the old size and the count as 8-byte little-endian numbers,
-  // then the bytes).
+  // file's first blocks new, the rest old, the rollback copy beside it.
+  // Any other file under that name, or the same file changed since, keeps
+  // its bytes; the copy is set aside.
   const Bytes original = fixture::build(hero()).bytes;
-  Bytes torn = original;
-  std::fill(torn.begin(), torn.begin() + 3000, std::uint8_t{0xEE});
-  torn.resize(torn.size() + 100, 0xEE);  // grown past the old end
-  writeBytes(path("HERO.vok"), torn);
-  Bytes rollback = {'S', 'F', 'X', 'U', 'N', 'D', 'O', '1'};
+  Character edited = hero();
+  edited.name = "Somebody with a longer name";
+  edited.trailerText = std::string(900, 't');
+  const Bytes layout = fixture::build(edited).bytes;
+  Character other = hero();
+  other.name = "Tam";
+  other.seed = 9;
+  const Bytes otherBytes = fixture::build(other).bytes;
+  const std::string file = path("HERO.vok");
+  const std::string copyPath = path(".HERO.vok.rollback");
+  const std::string setAside = path(".HERO.vok.rollback-not-applied");
+  Bytes oldFormat = {'S', 'F', 'X', 'U', 'N', 'D', 'O', '1'};
   for (const std::uint64_t number : {std::uint64_t{original.size()}, std::uint64_t{3000}}) {
-    for (int k = 0; k < 8; ++k) rollback.push_back(static_cast<std::uint8_t>(number >> (8 * k)));
+    for (int k = 0; k < 8; ++k) oldFormat.push_back(static_cast<std::uint8_t>(number >> (8 * k)));
   }
-  rollback.insert(rollback.end(), original.begin(), original.begin() + 3000);
-  writeBytes(path(".HERO.vok.rollback"), rollback);
-
-  EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
-  EXPECT_EQ(readBytes(path("HERO.vok")), fixture::build(savedUnchanged(hero())).bytes);
-  EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
-  EXPECT_EQ(console_->closingNotes(),
-            std::vector<std::string>{path("HERO.vok") +
-                                     ": an interrupted save was undone; the file is as it was "
-                                     "before it"});
+  oldFormat.insert(oldFormat.end(), original.begin(), original.begin() + 3000);
+  // The copy a save of `layout` over the file as it is now makes.
+  const auto copyOfNow = [&] {
+    FileStatus status;
+    EXPECT_FALSE(systemFileSystem().status(file, true, status));
+    const Bytes now = readBytes(file);
+    const Bytes overwritten(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(
+                                                           std::min(now.size(), layout.size())));
+    return encodeRollbackCopy(makeRollbackCopy(status.stamp, overwritten, layout));
+  };
+  const Bytes torn =
+      test_support::joined(Bytes(layout.begin(), layout.begin() + 1500), original, 1500);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // the file and the copy beside it
+    Bytes kept;                     // the file as the run finds it
+    bool applied;
+  };
+  const Case cases[] = {
+      {"the file's own copy, the write torn",
+       [&] {
+         writeBytes(file, original);
+         writeBytes(copyPath, copyOfNow());
+         test_support::rewriteInPlace(file, torn);
+       },
+       original, true},
+      {"a copy of the old format",
+       [&] {
+         writeBytes(file, otherBytes);
+         writeBytes(copyPath, oldFormat);
+       },
+       otherBytes, false},
+      {"the file replaced by another since",
+       [&] {
+         writeBytes(file, original);
+         writeBytes(copyPath, copyOfNow());
+         ASSERT_EQ(::unlink(file.c_str()), 0);
+         writeBytes(file, otherBytes);
+       },
+       otherBytes, false},
+      {"the same file, written since by another program",
+       [&] {
+         writeBytes(file, original);
+         writeBytes(copyPath, copyOfNow());
+         Bytes changed = original;
+         changed[original.size() - 10] ^= 0xFF;
+         test_support::rewriteInPlace(file, changed);
+       },
+       [&] {
+         Bytes changed = original;
+         changed[original.size() - 10] ^= 0xFF;
+         return changed;
+       }(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : test_support::entries(folder_.path())) {
+      ::unlink(path(name).c_str());
+    }
+    c.arrange();
+    const Bytes copy = readBytes(copyPath);
+    const Bytes before = readBytes(file);
+    EXPECT_EQ(run({path("HERO"), ""}), console::kExitNormal);
+    // The run saves what it loaded, no edit made.
+    LoadedCharacter expected;
+    writeBytes(path("expected"), c.kept);
+    ASSERT_EQ(loadCharacterFile(path("expected"), expected, LoadMode::ReadOnly),
+              LoadResult::Loaded);
+    ::unlink(path("expected").c_str());
+    expected.record.clearedOnSave = 0;
+    Bytes saved = writeCharacter(expected.record);
+    if (saved.size() < c.kept.size()) saved = test_support::joined(saved, c.kept, saved.size());
+    EXPECT_EQ(readBytes(file), saved);
+    if (c.applied) {
+      EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+      EXPECT_EQ(
+          console_->closingNotes(),
+          std::vector<std::string>{file + ": an interrupted save was undone; the file is as it "
+                                          "was before it"});
+    } else {
+      EXPECT_NE(before, original) << "the case does not differ from the file's own";
+      EXPECT_EQ(test_support::entries(folder_.path()),
+                (std::vector<std::string>{".HERO.vok.rollback-not-applied", "HERO.vok"}));
+      EXPECT_EQ(readBytes(setAside), copy);
+      EXPECT_EQ(console_->closingNotes(),
+                std::vector<std::string>{file +
+                                         ": a rollback copy beside it does not fit it and was "
+                                         "not applied; it is now " +
+                                         setAside});
+    }
+  }
 }
 
 TEST_F(EditorRun, EditsAreSavedWithTheFixedChanges) {
@@ -565,9 +654,9 @@ TEST_F(EditorRun, ANameBeyondAsciiIsTheFileTheSystemSpellsSo) {
     ::unlink(path(c.fileOnDisk).c_str());
     ASSERT_EQ(::mkdir(path(c.fileOnDisk).c_str(), 0755), 0);
     EXPECT_EQ(edit({path("H\xC3\xA9RO")}), console::kExitFatal);
-    EXPECT_EQ(console_->closingNotes(),
-              std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) +
-                                       ": Is a directory"});
+    EXPECT_EQ(
+        console_->closingNotes(),
+        std::vector<std::string>{console::quoteFileName(path(c.fileOnDisk)) + ": Is a directory"});
     ::rmdir(path(c.fileOnDisk).c_str());
     EXPECT_TRUE(test_support::entries(folder_.path()).empty());
   }
