@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,8 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console/core/hex.hpp"
 #include "console/core/quoting.hpp"
+#include "console/core/utf8.hpp"
 #include "console/text/cp437.hpp"
+#include "console/text/json_text.hpp"
 #include "sheetfix/record_fields.hpp"
 #include "sheetfix/single_text.hpp"
 
@@ -56,40 +58,26 @@ struct Node {
 // controls (C0, DEL, C1) and bytes that are no UTF-8 are shown as <U+009B>
 // and <0x9B>, and no terminal acts on them.
 std::string terminalSafe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto byteAt = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const auto continuation = [&](std::size_t k) {
-    return k < text.size() && (byteAt(k) & 0xC0) == 0x80;
-  };
   std::string out;
   for (std::size_t k = 0; k < text.size();) {
-    const unsigned char lead = byteAt(k);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                             : 0;
-    bool whole = length > 0;
-    for (std::size_t n = 1; whole && n < length; ++n) whole = continuation(k + n);
-    const bool control =
-        lead < 0x20 || lead == 0x7F || (lead == 0xC2 && whole && byteAt(k + 1) < 0xA0);
-    if (!whole) {
+    const console::Utf8Piece piece = console::readUtf8(text.substr(k));
+    const char32_t code = piece.codePoint;
+    if (!piece.whole) {
+      // Each byte of a piece that is no character on its own.
       out += "<0x";
-      out += kHex[lead >> 4];
-      out += kHex[lead & 15];
+      console::appendHex(out, static_cast<unsigned char>(text[k]), 2, console::HexCase::Upper);
       out += '>';
       ++k;
-    } else if (control) {
-      const unsigned code = length == 1 ? lead : byteAt(k + 1);
-      out += "<U+00";
-      out += kHex[code >> 4];
-      out += kHex[code & 15];
-      out += '>';
-      k += length;
-    } else {
-      out.append(text, k, length);
-      k += length;
+      continue;
     }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+      out += "<U+00";
+      console::appendHex(out, static_cast<std::uint32_t>(code), 2, console::HexCase::Upper);
+      out += '>';
+    } else {
+      out.append(text, k, piece.length);
+    }
+    k += piece.length;
   }
   return out;
 }
@@ -251,32 +239,6 @@ std::string kindName(const Node& node) {
   return "a value";
 }
 
-// A string as JSON writes it, control characters escaped, for messages.
-std::string jsonQuoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    auto code = static_cast<unsigned char>(c);
-    // U+0080..U+009F (C2 80..C2 9F) are controls too, which a terminal may act on.
-    const bool c1 = code == 0xC2 && k + 1 < text.size() &&
-                    static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[k + 1]) <= 0x9F;
-    if (c1) code = static_cast<unsigned char>(text[++k]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (code < 0x20 || code == 0x7F || c1) {
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
 // "1 entry", "2 entries".
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -285,7 +247,8 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 // A value in a message: a number as written, a short string quoted.
 std::string shown(const Node& node) {
   if (node.kind == Node::Kind::Integer || node.kind == Node::Kind::Float) return node.text;
-  if (node.kind == Node::Kind::String && node.text.size() <= 40) return jsonQuoted(node.text);
+  if (node.kind == Node::Kind::String && node.text.size() <= 40)
+    return console::jsonString(node.text);
   return kindName(node);
 }
 
@@ -464,7 +427,7 @@ class Applier {
     if (const auto found = keys.find(key); found != keys.end()) {
       found->second(*this, key, value);
     } else {
-      problem(jsonQuoted(key), "no such key");
+      problem(console::jsonString(key), "no such key");
     }
   }
 
@@ -553,25 +516,20 @@ class Applier {
     bool ok = true;
     const std::string& text = node.text;  // valid UTF-8: the parser checks it
     for (std::size_t k = 0; k < text.size();) {
-      const auto lead = static_cast<unsigned char>(text[k]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      char32_t code = length == 1   ? lead
-                      : length == 2 ? lead & 0x1Fu
-                      : length == 3 ? lead & 0x0Fu
-                                    : lead & 0x07u;
-      for (std::size_t n = 1; n < length && k + n < text.size(); ++n) {
-        code = (code << 6) | (static_cast<unsigned char>(text[k + n]) & 0x3Fu);
-      }
+      const console::Utf8Piece piece = console::readUtf8(std::string_view(text).substr(k));
+      const char32_t code = piece.codePoint;
+      const std::size_t length = piece.length;
       k += length;
       if (code == 0) {
         out += '\0';
       } else if (const auto screen = console::unicodeToCp437(code)) {
         out += static_cast<char>(*screen);
       } else {
-        char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        // U+ and at least four digits, as the Unicode standard names a character.
+        std::string what = "U+";
+        const int digits = code > 0xFFFFF ? 6 : code > 0xFFFF ? 5 : 4;
+        console::appendHex(what, static_cast<std::uint32_t>(code), digits, console::HexCase::Upper);
         const bool printable = code >= 0xA0 || (code >= 0x20 && code < 0x7F);
-        std::string what = name;
         // Appended, not " " + text: GCC 12 at -O3 reports a false -Wrestrict there.
         if (printable) what.append(1, ' ').append(text, k - length, length);
         problem(path, what + " has no code page 437 code");
@@ -688,7 +646,7 @@ class Applier {
             (key == f.first ? pairs[k].first : pairs[k].second) = *number;
           }
         } else {
-          problem(where + "." + jsonQuoted(key), "no such key");
+          problem(where + "." + console::jsonString(key), "no such key");
         }
       }
     }

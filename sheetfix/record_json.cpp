@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/core/hex.hpp"
 #include "console/text/cp437.hpp"
 #include "console/text/json_text.hpp"
 #include "sheetfix/record_fields.hpp"
@@ -22,10 +23,8 @@ void appendNumber(std::string& out, long long value) { out += std::to_string(val
 // are the single's bits: {"float32": "7fc00001"}.
 void appendSingle(std::string& out, float value) {
   if (!std::isfinite(value) || (value == 0 && std::signbit(value))) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto bits = std::bit_cast<std::uint32_t>(value);
     out += "{\"float32\": \"";
-    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(bits >> shift) & 15];
+    console::appendHex(out, std::bit_cast<std::uint32_t>(value), 8);
     out += "\"}";
   } else {
     out += shortestSingleText(value);
@@ -51,12 +50,8 @@ void appendBytes(std::string& out, const std::array<std::uint8_t, N>& bytes) {
 }
 
 void appendHex(std::string& out, const Raw4& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const std::uint8_t byte : bytes) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
+  for (const std::uint8_t byte : bytes) console::appendHex(out, byte, 2);
   out += '"';
 }
 
