@@ -107,9 +107,12 @@ class Reader {
   // The next `count` bytes of the file, fewer where it ends early.
   std::span<const std::uint8_t> take(std::size_t count) {
     if (more_ != nullptr && !ended_ && position_ + count > owned_.size()) {
-      const std::size_t wanted = position_ + count;
-      (*more_)(owned_, wanted - owned_.size());
-      if (owned_.size() < wanted) ended_ = true;
+      // A whole piece at a time, not a field: one call, not thousands, for
+      // a large record.
+      const std::size_t asked = std::max(position_ + count - owned_.size(), kLoadPiece);
+      const std::size_t before = owned_.size();
+      (*more_)(owned_, asked);
+      if (owned_.size() < before + asked) ended_ = true;
       bytes_ = owned_;
     }
     const std::size_t start = std::min(position_, bytes_.size());

@@ -172,9 +172,11 @@ CharacterRecord readStoredCharacter(std::span<const std::uint8_t> bytes);
 // `count` more to `bytes`, fewer only where the file ends.
 using ByteSource = std::function<void(std::vector<std::uint8_t>& bytes, std::size_t count)>;
 
-// The same, asking `more` for each field's bytes as the walk reaches it, so
-// that no more is read than the layout holds (a file's tail, or an endless
-// device, is never read whole).
+// The same, asking `more` for the bytes as the walk reaches them, at least
+// kLoadPiece at a time, so that no more is read than the layout holds and
+// one piece past it (a file's tail, or an endless device, is never read
+// whole).
+inline constexpr std::size_t kLoadPiece = std::size_t{64} << 10;
 CharacterRecord readCharacter(const ByteSource& more);
 
 // The bytes of the whole layout for `record`, with a save's fixed changes:

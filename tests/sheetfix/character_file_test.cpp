@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -297,6 +298,53 @@ TEST(CharacterFile, TruncatedFilesGrowToTheFullLayoutWithZeros) {
     SCOPED_TRACE(test.where);
     const Bytes cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(test.cut));
     EXPECT_EQ(loadAndSave(cut), test.expected());
+  }
+}
+
+// A load from a source reads in pieces of at least kLoadPiece, never more
+// than one piece past the layout, and takes the same record as from the
+// bytes.
+TEST(CharacterFile, LoadFromASourceReadsLargePiecesBoundedByTheLayout) {
+  CharacterRecord large;
+  large.version = kVersion;
+  large.list1Count = 26;
+  large.list1Names.assign(26, std::string(32767, 'n'));
+  large.list1Values.resize(26);
+  Bytes bigWithTail = writeCharacter(large);
+  bigWithTail.resize(bigWithTail.size() + (std::size_t{4} << 20), 0x5A);
+  const Bytes endlessStart = fixture::build(Character{}).bytes;
+
+  struct Case {
+    const char* what;
+    const Bytes* file;
+    bool endless;  // past the file, zeros without end
+  };
+  const Case cases[] = {
+      {"860 KB of record, 4 MB of tail", &bigWithTail, false},
+      {"an endless device after a version", &endlessStart, true},
+      {"the smallest file", &endlessStart, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::size_t> asked;
+    std::size_t given = 0;
+    const ByteSource source = [&](Bytes& bytes, std::size_t count) {
+      asked.push_back(count);
+      const std::size_t from = std::min(bytes.size(), c.file->size());
+      const std::size_t present = std::min(count, c.file->size() - from);
+      bytes.insert(bytes.end(), c.file->begin() + static_cast<std::ptrdiff_t>(from),
+                   c.file->begin() + static_cast<std::ptrdiff_t>(from + present));
+      if (c.endless) bytes.resize(bytes.size() + count - present, 0);
+      given += c.endless ? count : present;
+    };
+    const CharacterRecord record = readCharacter(source);
+    EXPECT_EQ(writeCharacter(record), writeCharacter(readCharacter(*c.file)));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](std::size_t count) { return count < kLoadPiece; }),
+              0)
+        << "of " << asked.size() << " requests";
+    EXPECT_LE(given, layoutSize(record) + kLoadPiece);
   }
 }
 
