@@ -88,8 +88,6 @@ int saveApplied(const ErrorReport& report, const std::string& quoted, LoadedChar
                 const BackupPolicy& backup) {
   if (!loaded.rollbackNote.empty())
     report.complain(quoted + ": " + loaded.rollbackNote, console::kExitNormal);
-  // What the editor's run does before every save.
-  loaded.record.clearedOnSave = 0;
   const SaveResult saved = saveCharacterFile(loaded, backup);
   if (saved.outcome == SaveOutcome::ChangedSinceLoad) {
     return report.complain(quoted + ": " + std::string(kChangedSinceLoadNote),

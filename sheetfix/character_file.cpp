@@ -178,11 +178,17 @@ class Sizer {
   std::size_t size = 0;
 };
 
+// What a writer does with the fields a save sets.
+enum class Written : std::uint8_t {
+  BySave,   // what every save writes there
+  AsStored  // what the record holds
+};
+
 // Puts fields into a buffer already sized by Sizer, applying a save's
-// fixed changes.
+// fixed changes unless told to write the record as it stands.
 class Writer {
  public:
-  explicit Writer(std::uint8_t* out) : out_(out) {}
+  Writer(std::uint8_t* out, Written written) : out_(out), stored_(written == Written::AsStored) {}
 
   void word(std::int16_t value) {
     encodeWord(out_, value);
@@ -214,8 +220,8 @@ class Writer {
 
   // What every save writes there, whatever the record holds.
   template <class T>
-  void saved(const T&, const T& fixed) {
-    value(fixed);
+  void saved(const T& held, const T& fixed) {
+    value(stored_ ? held : fixed);
   }
 
   void string(std::string_view text) {
@@ -235,7 +241,7 @@ class Writer {
   // The entries after `lastKept` are not kept: each becomes its copy.
   template <std::size_t N>
   void fixedTexts(const std::array<Text6, N>& texts, std::size_t lastKept) {
-    for (std::size_t k = 0; k < N; ++k) bytes(texts[std::min(k, lastKept)]);
+    for (std::size_t k = 0; k < N; ++k) bytes(texts[stored_ ? k : std::min(k, lastKept)]);
   }
 
   template <std::size_t N>
@@ -259,6 +265,7 @@ class Writer {
   }
 
   std::uint8_t* out_;
+  bool stored_;
 };
 
 // Moves one field of the table between the record and the bytes.
@@ -361,11 +368,23 @@ std::size_t layoutSize(const CharacterRecord& record) {
   return sizer.size;
 }
 
-std::vector<std::uint8_t> writeCharacter(const CharacterRecord& record) {
+namespace {
+
+std::vector<std::uint8_t> written(const CharacterRecord& record, Written how) {
   std::vector<std::uint8_t> out(layoutSize(record));
-  Writer writer(out.data());
+  Writer writer(out.data(), how);
   transfer(writer, record);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writeCharacter(const CharacterRecord& record) {
+  return written(record, Written::BySave);
+}
+
+std::vector<std::uint8_t> writeStoredCharacter(const CharacterRecord& record) {
+  return written(record, Written::AsStored);
 }
 
 std::vector<std::uint8_t> overwrittenContent(std::span<const std::uint8_t> layout,

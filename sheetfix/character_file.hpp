@@ -137,7 +137,7 @@ struct CharacterRecord {
   Words<21> scalars88to108{};
   Raw4 scalar109{};
   Words<10> scalars110to119{};
-  std::int16_t clearedOnSave = 0;  // set to 0 by the main routine before a save
+  std::int16_t clearedOnSave = 0;  // every save writes it as 0
   Words<4> scalars121to124{};
   Raw4 scalar125{};
   Words<16> scalars126to141{};
@@ -179,10 +179,16 @@ using ByteSource = std::function<void(std::vector<std::uint8_t>& bytes, std::siz
 inline constexpr std::size_t kLoadPiece = std::size_t{64} << 10;
 CharacterRecord readCharacter(const ByteSource& more);
 
-// The bytes of the whole layout for `record`, with a save's fixed changes:
-// the version is kVersion, fixedTexts 36..40 are copies of entry 35, and the
-// 8 skipped words are 0. REQUIRES: the list invariant above.
+// The bytes of the whole layout for `record`, with every fixed change of a
+// save: the version is kVersion, fixedTexts 36..40 are copies of entry 35,
+// clearedOnSave is 0 and the 8 skipped words are 0. So a caller only saves.
+// REQUIRES: the list invariant above.
 std::vector<std::uint8_t> writeCharacter(const CharacterRecord& record);
+
+// The same with none of a save's changes but the skipped words' zeros,
+// which the record does not keep: a file as the record describes it, for
+// the sample files and for tests.
+std::vector<std::uint8_t> writeStoredCharacter(const CharacterRecord& record);
 
 // The length writeCharacter(record) will have.
 std::size_t layoutSize(const CharacterRecord& record);

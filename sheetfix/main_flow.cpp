@@ -118,7 +118,6 @@ void runEditor(console::Console& console, const EditRequest& request) {
   state.backup = request.backup;
   loadCharacter(console, state, request.name);
   editStats(console, state.loaded.record);
-  state.loaded.record.clearedOnSave = 0;
   saveCharacter(console, state);
 }
 

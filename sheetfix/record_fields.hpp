@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "sheetfix/character_file.hpp"
@@ -165,7 +166,8 @@ namespace detail {
 
 template <class T>
 constexpr ScalarField<T> scalar(std::string_view name, T CharacterRecord::*member,
-                                Keyword keyword = {}, std::optional<T> saved = {}) {
+                                Keyword keyword = {},
+                                std::optional<std::type_identity_t<T>> saved = {}) {
   return {name, member, keyword, saved};
 }
 constexpr ScalarField<std::int16_t> unnamed(std::int16_t CharacterRecord::*member) {
@@ -238,7 +240,7 @@ inline constexpr auto kScalars = std::tuple{
     run(&R::scalars88to108),
     unnamed(&R::scalar109),
     run(&R::scalars110to119),
-    scalar("clearedOnSave", &R::clearedOnSave),
+    scalar("clearedOnSave", &R::clearedOnSave, {}, int16_t{0}),
     run(&R::scalars121to124),
     unnamed(&R::scalar125),
     run(&R::scalars126to141),

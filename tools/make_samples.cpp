@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         tools::parseSamples(readFile(description), description.filename().string());
     int stale = 0;
     for (const tools::Sample& sample : samples) {
-      const std::vector<std::uint8_t> bytes = sheetfix::writeCharacter(sample.record);
+      const std::vector<std::uint8_t> bytes = sheetfix::writeStoredCharacter(sample.record);
       const std::string content(bytes.begin(), bytes.end());
       const std::filesystem::path path = folder / (sample.name + ".vok");
       if (check) {

@@ -32,6 +32,7 @@ Character fullCharacter() {
   for (int k = 36; k <= 40; ++k) c.fixedTexts[static_cast<std::size_t>(k)] = c.fixedTexts[35];
   c.seed = 77;
   c.table10x3BColumn3Zero = true;
+  c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(0);
   c.trailerText = "The end";
   return c;
 }
@@ -75,11 +76,12 @@ TEST(CharacterFile, FieldsOfTheNameABFileSitAtTheirDocumentedOffsets) {
   EXPECT_EQ(record.Experience, 123456);
   EXPECT_EQ(record.Time, 12.75f);
   EXPECT_EQ(record.clearedOnSave, -7);
-  EXPECT_EQ(writeCharacter(record), built.bytes);
+  EXPECT_EQ(writeStoredCharacter(record), built.bytes);
 }
 
 TEST(CharacterFile, EveryFieldIsReadFromItsOwnPlace) {
-  const Character c = fullCharacter();
+  Character c = fullCharacter();
+  c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(-123);
   const fixture::Built built = fixture::build(c);
   const CharacterRecord r = readCharacter(built.bytes);
 
@@ -179,7 +181,7 @@ TEST(CharacterFile, EveryFieldIsReadFromItsOwnPlace) {
   EXPECT_EQ(static_cast<std::uint32_t>(r.Experience), longAt(fixture::kExperienceAt));
   EXPECT_EQ(std::bit_cast<std::uint32_t>(r.Time), longAt(fixture::kTimeAt));
 
-  EXPECT_EQ(writeCharacter(r), built.bytes);
+  EXPECT_EQ(writeStoredCharacter(r), built.bytes);
 }
 
 TEST(CharacterFile, LoadClearsColumn3OfTable10x3B) {
@@ -214,6 +216,8 @@ TEST(CharacterFile, SaveAppliesEachFixedChange) {
       {"table10x3B column 3 becomes 0", [](Character& c) { c.table10x3BColumn3Zero = false; }},
       {"skippedWords become 0",
        [](Character& c) { c.skippedWords = {1, -2, 3, -4, 5, -6, 7, 32767}; }},
+      {"clearedOnSave becomes 0",
+       [](Character& c) { c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(99); }},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.change);
@@ -226,16 +230,20 @@ TEST(CharacterFile, SaveAppliesEachFixedChange) {
   }
 }
 
-TEST(CharacterFile, SaveLeavesClearedOnSaveAsTheRecordHoldsIt) {
-  // Clearing it is the main routine's step, not the writer's.
+TEST(CharacterFile, StoredWriteKeepsWhatASaveWouldChange) {
+  // The record as it stands, for sample files: only the skipped words,
+  // which a load does not keep, are zeros.
   Character c = fullCharacter();
+  c.version = 12345;
+  c.fixedTexts[38] = "own38";
   c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(99);
+  c.table10x3BColumn3Zero = false;  // a load's change, which the writer leaves
   const Bytes original = fixture::build(c).bytes;
-  CharacterRecord record = readCharacter(original);
-  EXPECT_EQ(writeCharacter(record), original);
-  record.clearedOnSave = 0;
-  c.scalarBytes[fixture::kClearedOnSaveAt] = fixture::le16(0);
-  EXPECT_EQ(writeCharacter(record), fixture::build(c).bytes);
+  const CharacterRecord record = readStoredCharacter(original);
+  EXPECT_EQ(writeStoredCharacter(record), original);
+  Character saved = c.saved();
+  saved.table10x3BColumn3Zero = false;
+  EXPECT_EQ(writeCharacter(record), fixture::build(saved).bytes);
 }
 
 TEST(CharacterFile, SecondLoadAndSaveChangesNothingMore) {

@@ -71,14 +71,15 @@ struct Character {
   std::string trailerText;
 
   // The description of what one save writes for this file: the version
-  // constant, fixedTexts 36..40 copied from 35, table10x3B column 3 and the
-  // skipped words cleared.
+  // constant, fixedTexts 36..40 copied from 35, table10x3B column 3,
+  // clearedOnSave and the skipped words cleared.
   Character saved() const {
     Character copy = *this;
     copy.version = 91094;
     for (int k = 36; k <= 40; ++k) copy.fixedTexts[static_cast<std::size_t>(k)] = fixedTexts[35];
     copy.table10x3BColumn3Zero = true;
     copy.skippedWords = {};
+    copy.scalarBytes[kClearedOnSaveAt] = le16(0);
     return copy;
   }
 };

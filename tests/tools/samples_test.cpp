@@ -171,7 +171,7 @@ TEST(CommittedSamples, FilesAreWhatTheDescriptionWrites) {
   for (const Sample& sample : committedSamples()) {
     SCOPED_TRACE(sample.name);
     described.insert(sample.name + ".vok");
-    EXPECT_EQ(sheetfix::writeCharacter(sample.record),
+    EXPECT_EQ(sheetfix::writeStoredCharacter(sample.record),
               readBytes(kExamples / (sample.name + ".vok")))
         << "regenerate with: cmake --build build --target samples";
   }
