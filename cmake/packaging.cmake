@@ -1,10 +1,33 @@
 # Install rules and the Debian package (cpack -G DEB).
 #
-# `cmake --install <build>` puts both programs in bin/ and their manual pages
-# in share/man/man1/ (gzipped when gzip is there, as Debian expects);
-# `cpack -G DEB` in the build directory makes <package>_<ver>_<arch>.deb.
+# `cmake --install <build>` puts both programs in bin/, their manual pages
+# in share/man/man1/ (gzipped when gzip is there, as Debian expects), the
+# documents the pages point to, a user's README, the licence, the changelog
+# and the sample characters in share/doc/<package>/, and its own manifest
+# and uninstall script in share/<package>/; `cpack -G DEB` in the build
+# directory makes <package>_<ver>_<arch>.deb.
 
 include(GNUInstallDirs)
+
+set(SPT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SPT_PACKAGE_NAME})
+# The package's data: the install manifest and the uninstall script of an
+# install into a prefix (not in a package), and the JSON Schema of
+# sheetfix --print's document once it is built (install it here).
+set(SPT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${SPT_PACKAGE_NAME})
+
+# Every folder the rules below put files in: an install notes which of them
+# it creates, so its uninstall removes those again and no other.
+set(spt_install_dirs ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${SPT_DOC_DIR}
+                     ${SPT_DOC_DIR}/examples ${SPT_DATA_DIR})
+set(spt_manifest_settings "set(spt_data_dir \"${SPT_DATA_DIR}\")
+set(spt_install_dirs \"${spt_install_dirs}\")
+set(spt_uninstall_script \"${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake\")")
+install(CODE "${spt_manifest_settings}\nset(spt_manifest_step begin)")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_manifest.cmake)
+# The manifest is written after the last file is in place, whichever
+# directory's rules come last.
+cmake_language(DEFER CALL install CODE "set(spt_manifest_step end)")
+cmake_language(DEFER CALL install SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_manifest.cmake)
 
 install(TARGETS sheetfix pathtime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -34,8 +57,12 @@ if(SPT_GZIP)
 else()
   install(FILES ${SPT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-set(SPT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SPT_PACKAGE_NAME})
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SPT_DOC_DIR})
+# The user's README (the one in the tree is the developers'), and the
+# documents the manual pages send users to, under the names the pages give:
+# uncompressed in every install and package, so each name holds everywhere.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/README.user.md DESTINATION ${SPT_DOC_DIR} RENAME README.md)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/character-file.md ${CMAKE_SOURCE_DIR}/docs/pathtime-json.md
+        DESTINATION ${SPT_DOC_DIR})
 
 set(SPT_MAINTAINER "${SPT_AUTHORS} <maintainers@${SPT_PACKAGE_NAME}.invalid>")
 
@@ -112,6 +139,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/exam
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${CMAKE_SOURCE_DIR}/examples/characters.txt
         DESTINATION ${SPT_DOC_DIR}/examples)
 
+# What `cmake --install` puts in place and nothing more: the programs and
+# the files generated for the install (the build preset "programs" builds
+# this, for the README's run command; a file the install gains from a
+# generator joins here).
+add_custom_target(programs)
+add_dependencies(programs sheetfix pathtime)
+foreach(generated manpages debian-changelog)
+  if(TARGET ${generated})
+    add_dependencies(programs ${generated})
+  endif()
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${SPT_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -160,5 +199,14 @@ if(SPT_BUILD_TESTS AND NOT SPT_SANITIZE)
                      ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION}
                      $<IF:${spt_fortify_expected},fortified,unfortified>)
     set_tests_properties(package.deb_unpacks_and_runs PROPERTIES LABELS package TIMEOUT 300)
+    # Installs into prefixes, cpack and a staged install, then the uninstall
+    # of each prefix: it takes back exactly what went into that prefix.
+    add_test(NAME package.uninstall_removes_only_what_its_install_put_there
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_uninstall.sh
+                     ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+    # Both run cpack on this build; one at a time.
+    set_tests_properties(package.uninstall_removes_only_what_its_install_put_there PROPERTIES
+                         LABELS package TIMEOUT 300 RESOURCE_LOCK cpack)
+    set_tests_properties(package.deb_unpacks_and_runs PROPERTIES RESOURCE_LOCK cpack)
   endif()
 endif()

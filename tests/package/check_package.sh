@@ -63,9 +63,15 @@ dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 doc=./usr/share/doc/sheetfix-pathtime
 for path in ./usr/bin/sheetfix ./usr/bin/pathtime \
             ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz \
-            $doc/copyright $doc/changelog.gz $doc/examples/HERO.vok; do
+            $doc/copyright $doc/changelog.gz $doc/examples/HERO.vok \
+            $doc/README.md $doc/character-file.md $doc/pathtime-json.md; do
   grep -qxF "$path" "$work/contents" || fail "package lacks $path"
 done
+# The package manager owns a package's files: no uninstall manifest of a
+# prefix install goes in.
+if grep -F ./usr/share/sheetfix-pathtime/install-manifest.txt "$work/contents"; then
+  fail "package carries an install manifest"
+fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
@@ -75,6 +81,25 @@ for program in "$sheetfix" "$pathtime"; do
   [ -x "$program" ] || { echo "FAIL: $program is not an executable"; exit 1; }
 done
 pass "unpacked into a temporary root"
+
+# --- documents ----------------------------------------------------------------
+begin
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+cmp -s "$root/usr/share/doc/sheetfix-pathtime/README.md" "$source_dir/docs/README.user.md" \
+  || fail "the package's README is not the user's README"
+for name in character-file.md pathtime-json.md; do
+  cmp -s "$root/usr/share/doc/sheetfix-pathtime/$name" "$source_dir/docs/$name" \
+    || fail "the package's $name differs from docs/$name"
+done
+# Every installed path a manual page names is in the package.
+for name in sheetfix pathtime; do
+  page=$root/usr/share/man/man1/$name.1.gz
+  [ -f "$page" ] || continue
+  for named in $(gzip -dc "$page" | sed 's/\\-/-/g' | grep -o '/usr/share/[A-Za-z0-9./_-]*' | sed 's/[.]$//' | sort -u); do
+    [ -e "$root$named" ] || fail "$name.1 names $named, which the package lacks"
+  done
+done
+pass "the user's README and the documents the manual pages name"
 
 # --- licence and changelog ----------------------------------------------------
 begin
