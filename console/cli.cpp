@@ -1,5 +1,6 @@
 #include "console/cli.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -189,6 +190,39 @@ std::string signalName(int signal) {
     if (named.number == signal) return named.name;
   }
   return "signal " + std::to_string(signal);
+}
+
+std::string exitStatusText(std::span<const ExitStatusMeaning> statuses) {
+  constexpr std::size_t kWidth = 79;
+  constexpr char kKeepTogether = '\x01';
+  std::string words = "Exit status:";
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    // A status stays on the line of its meaning's first word.
+    words +=
+        ' ' + std::to_string(statuses[k].status) + kKeepTogether + std::string(statuses[k].meaning);
+    words += k + 1 < statuses.size() ? "," : ".";
+  }
+  // Greedy: each line takes as many whole words as fit.
+  std::string text;
+  std::size_t lineLength = 0;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    std::size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::size_t length = end - at;
+    if (lineLength > 0 && lineLength + 1 + length > kWidth) {
+      text += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      text += ' ';
+      ++lineLength;
+    }
+    text.append(words, at, length);
+    lineLength += length;
+    at = end + 1;
+  }
+  std::replace(text.begin(), text.end(), kKeepTogether, ' ');
+  return text + '\n';
 }
 
 std::string helpText(std::string_view description, std::string_view examples,

@@ -61,6 +61,16 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments,
 // for others.
 std::string signalName(int signal);
 
+// One exit status of a program, with what --help says of it.
+struct ExitStatusMeaning {
+  int status;
+  std::string_view meaning;
+};
+
+// "Exit status: 0 MEANING, 1 MEANING, ..., N MEANING.", its lines wrapped
+// before 80 columns, each ended by a line end.
+std::string exitStatusText(std::span<const ExitStatusMeaning> statuses);
+
 // A program's --help text: its description, a blank line, "Examples:" and
 // the platform's examples (one a line), a blank line, its exit statuses,
 // then "See MANUAL." (where the manual page is).

@@ -194,8 +194,10 @@ std::variant<RunOptions, std::string> ReadRunOptions(
     if (option.longName == "seed") {
       run.seed = ParseSeed(*option.value);
       if (!run.seed) {
+        // 86399.999 is a number below 86400, but not once it is a single.
         return InvalidArgument(*option.value, option.longName,
-                               "expected seconds since midnight from 0 to below 86400, "
+                               "expected seconds since midnight, 0 to 86399.996: below 86400 "
+                               "once rounded to single precision, as the clock's readings are; "
                                "such as 43200.5");
       }
     } else if (option.longName == "repeat") {

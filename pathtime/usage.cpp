@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/cli.hpp"
+#include "console/core/errors.hpp"
 #include "pathtime/platform.hpp"
 
 namespace pathtime {
@@ -37,15 +38,19 @@ constexpr std::string_view kDescription =
     "keys and touches no files.\n";
 
 // Between the examples and the manual page.
-constexpr std::string_view kExitStatus =
-    "Exit status: 0 done, 2 fatal error or bad argument, 129 terminal gone,\n"
-    "130 Ctrl+C.\n";
+constexpr console::ExitStatusMeaning kExitStatuses[] = {
+    {console::kExitNormal, "done"},          {console::kExitFatal, "fatal error or bad argument"},
+    {console::kExitHangup, "terminal gone"}, {console::kExitBreak, "Ctrl+C"},
+    {console::kExitTerminated, "SIGTERM"},
+};
 
 }  // namespace
 
+std::span<const console::ExitStatusMeaning> exitStatuses() { return kExitStatuses; }
+
 std::string_view usage() {
-  static const std::string text =
-      console::helpText(kDescription, usageExamples(), kExitStatus, manualPageName());
+  static const std::string text = console::helpText(
+      kDescription, usageExamples(), console::exitStatusText(kExitStatuses), manualPageName());
   return text;
 }
 

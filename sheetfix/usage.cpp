@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/cli.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/platform.hpp"
 #include "sheetfix/stat_commands.hpp"
 
@@ -58,16 +59,24 @@ std::string description() {
 }
 
 // Between the examples and the manual page.
-constexpr std::string_view kExitStatus =
-    "Exit status: 0 saved (or printed), 1 \"Doesn't exist\", \"Incorrect version\",\n"
-    "a refused --apply document or a file changed since it was loaded (not saved),\n"
-    "2 fatal error or bad argument, 129 terminal gone (nothing saved), 130 Ctrl+C.\n";
+constexpr console::ExitStatusMeaning kExitStatuses[] = {
+    {console::kExitNormal, "saved (or printed)"},
+    {console::kExitRefused,
+     "\"Doesn't exist\", \"Incorrect version\", a refused --apply document or a file "
+     "changed since it was loaded (not saved)"},
+    {console::kExitFatal, "fatal error or bad argument"},
+    {console::kExitHangup, "terminal gone (nothing saved)"},
+    {console::kExitBreak, "Ctrl+C"},
+    {console::kExitTerminated, "SIGTERM (nothing saved)"},
+};
 
 }  // namespace
 
+std::span<const console::ExitStatusMeaning> exitStatuses() { return kExitStatuses; }
+
 std::string_view usage() {
-  static const std::string text =
-      console::helpText(description(), usageExamples(), kExitStatus, manualPageName());
+  static const std::string text = console::helpText(
+      description(), usageExamples(), console::exitStatusText(kExitStatuses), manualPageName());
   return text;
 }
 

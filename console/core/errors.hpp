@@ -37,6 +37,9 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFatal = 2;
 inline constexpr int kExitHangup = 129;  // as a shell reports an end by SIGHUP
 inline constexpr int kExitBreak = 130;
+// Not returned: a run that SIGTERM ends ends by that signal, restoring the
+// terminal first, and this is how a shell reports it.
+inline constexpr int kExitTerminated = 143;
 
 // The report's text for an error number ("Unprintable error" for unknown ones).
 std::string_view errorText(int number);

@@ -180,6 +180,33 @@ TEST(ProgramTextTest, UsageEndsWithExactlyOneLineEnd) {
   }
 }
 
+TEST(ProgramTextTest, ExitStatusesAreOneParagraphWrappedBeforeColumn80) {
+  struct Case {
+    const char* name;
+    std::vector<ExitStatusMeaning> statuses;
+    const char* text;
+  };
+  const std::string_view long60(
+      "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffffffff");
+  const Case cases[] = {
+      {"one", {{0, "done"}}, "Exit status: 0 done.\n"},
+      {"a line of exactly 79 columns stays one line",
+       {{0, "done"}, {2, long60.substr(0, 55)}},
+       "Exit status: 0 done, 2 aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffff.\n"},
+      {"one column more wraps at the last blank",
+       {{0, "done"}, {2, long60.substr(0, 56)}},
+       "Exit status: 0 done, 2 aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee\nffffff.\n"},
+      {"a status goes over with the first word of its meaning",
+       {{0, long60.substr(0, 53)}, {130, "Ctrl+C"}, {143, "SIGTERM"}},
+       "Exit status: 0 aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fff,\n"
+       "130 Ctrl+C, 143 SIGTERM.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(exitStatusText(c.statuses), c.text);
+  }
+}
+
 TEST(ProgramTextTest, UnwritableOutputIsAFailureInTheOneWording) {
   File full(std::fopen("/dev/full", "w"));
   if (!full) GTEST_SKIP() << "no /dev/full here";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,6 +67,58 @@ TEST(UsageText, ListsEveryExitStatusTheManualPageExplains) {
       EXPECT_NE(std::find(words.begin(), words.end(), status), words.end())
           << "--help does not list exit status " << status;
     }
+  }
+}
+
+std::vector<std::string> tableStatuses(std::span<const console::ExitStatusMeaning> table) {
+  std::vector<std::string> statuses;
+  for (const console::ExitStatusMeaning& row : table) statuses.push_back(std::to_string(row.status));
+  return statuses;
+}
+
+// The first cells of the rows of the README's table under "## Exit status".
+std::vector<std::string> readmeStatuses() {
+  std::ifstream in(std::string(SPT_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> statuses;
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("#")) inSection = line == "## Exit status";
+    if (!inSection || !line.starts_with("| ")) continue;
+    const std::string cell = line.substr(2, line.find(" |") - 2);
+    if (!cell.empty() && std::all_of(cell.begin(), cell.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        })) {
+      statuses.push_back(cell);
+    }
+  }
+  return statuses;
+}
+
+// Each program's table of statuses is what --help prints; the manual page
+// explains exactly those, in that order, and the README's table both
+// programs' together.
+TEST(ExitStatusTable, ManualPagesAndTheReadmeExplainExactlyTheStatusesOfTheCode) {
+  const std::vector<std::string> sheetfixStatuses = tableStatuses(sheetfix::exitStatuses());
+  const std::vector<std::string> pathtimeStatuses = tableStatuses(pathtime::exitStatuses());
+  EXPECT_EQ(manualStatuses("sheetfix.1.in"), sheetfixStatuses);
+  EXPECT_EQ(manualStatuses("pathtime.1.in"), pathtimeStatuses);
+
+  std::vector<int> both;
+  for (const auto* table : {&sheetfixStatuses, &pathtimeStatuses}) {
+    for (const std::string& status : *table) both.push_back(std::stoi(status));
+  }
+  std::sort(both.begin(), both.end());
+  both.erase(std::unique(both.begin(), both.end()), both.end());
+  std::vector<std::string> expected;
+  for (const int status : both) expected.push_back(std::to_string(status));
+  EXPECT_EQ(readmeStatuses(), expected);
+
+  // And --help prints each program's whole table.
+  for (const auto& [usage, table] :
+       {std::pair{sheetfix::usage(), sheetfix::exitStatuses()},
+        std::pair{pathtime::usage(), pathtime::exitStatuses()}}) {
+    EXPECT_NE(usage.find(console::exitStatusText(table)), std::string_view::npos) << usage;
   }
 }
 

@@ -240,14 +240,17 @@ TEST(PathtimeEndToEnd, BadOptionValuesAreRefusedAndLeaveTheTerminalAlone) {
   };
   const Case cases[] = {
       {"--seed=abc",
-       "pathtime: invalid argument 'abc' for '--seed': expected seconds since midnight from 0 "
-       "to below 86400, such as 43200.5\n"},
+       "pathtime: invalid argument 'abc' for '--seed': expected seconds since midnight, 0 to "
+       "86399.996: below 86400 once rounded to single precision, as the clock's readings are; "
+       "such as 43200.5\n"},
       {"--seed=86400 --json",
-       "pathtime: invalid argument '86400' for '--seed': expected seconds since midnight from 0 "
-       "to below 86400, such as 43200.5\n"},
+       "pathtime: invalid argument '86400' for '--seed': expected seconds since midnight, 0 to "
+       "86399.996: below 86400 once rounded to single precision, as the clock's readings are; "
+       "such as 43200.5\n"},
       {"--stats --seed=NaN",
-       "pathtime: invalid argument 'NaN' for '--seed': expected seconds since midnight from 0 "
-       "to below 86400, such as 43200.5\n"},
+       "pathtime: invalid argument 'NaN' for '--seed': expected seconds since midnight, 0 to "
+       "86399.996: below 86400 once rounded to single precision, as the clock's readings are; "
+       "such as 43200.5\n"},
       {"--repeat=0",
        "pathtime: invalid argument '0' for '--repeat': expected a whole number from 1 to "
        "100000\n"},
