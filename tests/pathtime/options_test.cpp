@@ -178,13 +178,14 @@ TEST(ReadRunOptionsTest, ABadValueIsRefusedInOneLineNamingItAndTheOption) {
     std::string_view argument;
     std::string refusal;
   };
+  const std::string seedLimit =
+      "expected seconds since midnight, 0 to 86399.996: below 86400 once rounded to single "
+      "precision, as the clock's readings are; such as 43200.5";
   const Case cases[] = {
-      {"--seed=86400",
-       "invalid argument '86400' for '--seed': expected seconds since midnight from 0 to below "
-       "86400, such as 43200.5"},
-      {"--seed=nan",
-       "invalid argument 'nan' for '--seed': expected seconds since midnight from 0 to below "
-       "86400, such as 43200.5"},
+      {"--seed=86400", "invalid argument '86400' for '--seed': " + seedLimit},
+      // Below 86400 as written, but 86400 in single precision: the reason is given.
+      {"--seed=86399.999", "invalid argument '86399.999' for '--seed': " + seedLimit},
+      {"--seed=nan", "invalid argument 'nan' for '--seed': " + seedLimit},
       {"--repeat=0",
        "invalid argument '0' for '--repeat': expected a whole number from 1 to 100000"},
       {"--repeat=\x1b[2J",
