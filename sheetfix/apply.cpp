@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "console/core/errors.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/platform.hpp"
+#include "sheetfix/record_json.hpp"
 #include "sheetfix/report.hpp"
 #include "sheetfix/save.hpp"
 #ifdef SPT_HAVE_JSON
@@ -20,38 +23,47 @@
 namespace sheetfix {
 namespace {
 
-// The whole of a stream, as bytes.
-bool readStream(std::FILE* in, std::string& text) {
-  readBinary(in);
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-  return std::ferror(in) == 0;
+// The line of a document longer than `limit`.
+int refuseLonger(const ErrorReport& report, const std::string& documentLabel, std::uint64_t limit) {
+  return report.complain(documentLabel + ": more than " + std::to_string(limit) +
+                             " bytes, longer than any character's document; not read",
+                         console::kExitRefused);
 }
 
-// Reads the document `documentName` ("-": `in`) into `document`. Returns 0,
-// else the status after the line on `report`.
+// Reads the document `documentName` ("-": `in`) into `document`, no more
+// than `limit` bytes of it. Returns 0, else the status after the line on
+// `report`.
 int readDocument(const ErrorReport& report, std::string_view documentName,
-                 const std::string& documentLabel, std::FILE* in, std::string& document) {
-  if (documentName == "-") {
-    if (readStream(in, document)) return console::kExitNormal;
-    return report.complain("cannot read standard input: " + console::systemReason(errno),
-                           console::kExitFatal);
-  }
+                 const std::string& documentLabel, std::FILE* in, std::string& document,
+                 std::uint64_t limit) {
+  const auto readStream = [&](std::FILE* stream, std::string_view what) {
+    readBinary(stream);
+    switch (readDocumentStream(stream, limit, document)) {
+      case DocumentRead::Whole: return console::kExitNormal;
+      case DocumentRead::Longer: return refuseLonger(report, documentLabel, limit);
+      case DocumentRead::Failed: break;
+    }
+    return report.complain(std::string(what) + console::systemReason(errno), console::kExitFatal);
+  };
+  if (documentName == "-") return readStream(in, "cannot read standard input: ");
   if (std::FILE* stream = openWaitedStream(documentName)) {
-    const bool read = readStream(stream, document);
-    const int reason = errno;
+    const int status = readStream(stream, documentLabel + ": ");
     std::fclose(stream);
-    if (read) return console::kExitNormal;
-    return report.complain(documentLabel + ": " + console::systemReason(reason),
-                           console::kExitFatal);
+    return status;
   }
   if (errno != 0) {
     return report.complain(documentLabel + ": " + console::systemReason(errno),
                            console::kExitFatal);
   }
+  // A file whose length is known is not read at all when it is too long.
+  std::error_code unknown;
+  if (const std::uintmax_t length = std::filesystem::file_size(std::string(documentName), unknown);
+      !unknown && length > limit) {
+    return refuseLonger(report, documentLabel, limit);
+  }
   try {
     const std::vector<std::uint8_t> bytes = readWholeFile(std::string(documentName));
+    if (bytes.size() > limit) return refuseLonger(report, documentLabel, limit);
     document.assign(bytes.begin(), bytes.end());
   } catch (const console::FatalError& error) {
     return report.failure(error, documentLabel);
@@ -59,7 +71,35 @@ int readDocument(const ErrorReport& report, std::string_view documentName,
   return console::kExitNormal;
 }
 
+// NAME as --apply would load it first, before the document is read: a
+// missing or unreadable file is said at once, not after a document that
+// may be long in coming. Nothing is created or repaired.
+int checkName(const ErrorReport& report, const std::string& fileName) {
+  const std::string quoted = console::quoteFileName(fileName);
+  try {
+    LoadedCharacter loaded;
+    return loadUnattended(report, fileName, loaded, LoadMode::ReadOnly);
+  } catch (const console::FatalError& error) {
+    return report.failure(error, quoted);
+  } catch (const std::bad_alloc&) {
+    return report.outOfMemory(quoted);
+  }
+}
+
 }  // namespace
+
+DocumentRead readDocumentStream(std::FILE* in, std::uint64_t limit, std::string& text) {
+  char piece[65536];
+  for (;;) {
+    const std::size_t got = std::fread(piece, 1, sizeof piece, in);
+    if (got == 0) return std::ferror(in) == 0 ? DocumentRead::Whole : DocumentRead::Failed;
+    const auto* nul = static_cast<const char*>(std::memchr(piece, 0, got));
+    const std::size_t kept = nul == nullptr ? got : static_cast<std::size_t>(nul - piece) + 1;
+    if (text.size() + kept > limit) return DocumentRead::Longer;
+    text.append(piece, kept);
+    if (nul != nullptr) return DocumentRead::Whole;
+  }
+}
 
 int refusedLines(std::string_view programName, const std::string& documentLabel,
                  const std::vector<std::string>& problems, std::FILE* err) {
@@ -140,17 +180,26 @@ int applyCharacter(std::string_view programName, std::string_view documentName,
       status != console::kExitNormal) {
     return status;
   }
+  if (const int status = checkName(report, characterFileName(typedName));
+      status != console::kExitNormal) {
+    return status;
+  }
   const std::string documentLabel =
       documentName == "-" ? "standard input" : console::quoteFileName(documentName);
   std::string document;
-  if (const int status = readDocument(report, documentName, documentLabel, in, document);
-      status != console::kExitNormal) {
-    return status;
+  try {
+    if (const int status =
+            readDocument(report, documentName, documentLabel, in, document, longestRecordJson());
+        status != console::kExitNormal) {
+      return status;
+    }
+  } catch (const std::bad_alloc&) {
+    return report.outOfMemory(documentLabel);
   }
   return applyToFile(
       programName, documentLabel,
       [&document](const CharacterRecord&, std::string& made) {
-        made = document;
+        made = std::move(document);
         return std::vector<std::string>{};
       },
       typedName, backup, err, dryRun);

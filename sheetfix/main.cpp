@@ -1,16 +1,22 @@
+#include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "console/cli.hpp"
+#include "console/core/errors.hpp"
 #include "console/platform/platform.hpp"
 #include "sheetfix/apply.hpp"
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "sheetfix/print.hpp"
+#include "sheetfix/report.hpp"
 #include "sheetfix/set_fields.hpp"
 #include "sheetfix/usage.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   const std::vector<std::string_view> arguments = console::argumentsOf(argc, argv);
   const sheetfix::Command command =
       sheetfix::readCommandLine(arguments, sheetfix::processEnvironment);
@@ -41,4 +47,17 @@ int main(int argc, char** argv) {
   }
   return console::runOnTerminal(
       "sheetfix", [&request](console::Console& console) { sheetfix::runEditor(console, request); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Each mode says which file it ran out of memory on; this is for what
+  // none of them catches, so that it is still one line and status 2.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return sheetfix::ErrorReport("sheetfix", stderr)
+        .complain(console::systemReason(ENOMEM), console::kExitFatal);
+  }
 }

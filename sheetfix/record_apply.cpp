@@ -144,8 +144,9 @@ class TreeBuilder {
   bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Node::Kind::Array); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t, const std::string& token,
+  bool parse_error(std::size_t position, const std::string& token,
                    const nlohmann::detail::exception& error) {
+    errorAt_ = position;
     // Too large for a double (1e400) is no syntax error: said on its path.
     if (error.id == 406) {
       error_ = pathHere() + ": " + token + " is too large a number for any field";
@@ -160,6 +161,9 @@ class TreeBuilder {
 
   Node& root() { return root_; }
   const std::string& error() const { return error_; }
+  // Where the parser stopped with error(), from 1: one past the text's
+  // last byte for a text that ends too soon.
+  std::size_t errorAt() const { return errorAt_; }
 
  private:
   // The node for the next value, or nullptr for one that is not kept (past
@@ -224,7 +228,21 @@ class TreeBuilder {
   std::size_t values_ = 0;
   std::string key_;
   std::string error_;
+  std::size_t errorAt_ = 0;
 };
+
+// The parser's words for a NUL at `at`, with its line and column as the
+// parser counts them.
+std::string nulError(std::string_view document, std::size_t at) {
+  const std::string_view before = document.substr(0, at);
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t lineStart =
+      before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  return "parse error at line " + std::to_string(line) + ", column " +
+         std::to_string(at - lineStart + 1) +
+         ": syntax error - a NUL byte (U+0000), which no JSON text holds";
+}
 
 std::string kindName(const Node& node) {
   switch (node.kind) {
@@ -802,10 +820,17 @@ std::vector<std::string> applyRecordJson(std::string_view document, CharacterRec
   if (document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF")) {
     return {"the document is UTF-16 (it begins with a UTF-16 byte-order mark); it must be UTF-8"};
   }
+  // No JSON text holds a NUL, and the parser would take one for the text's
+  // end: the text before it is parsed, and unless it is wrong before its
+  // end, the NUL is what is wrong.
+  const std::size_t nul = document.find('\0');
+  const std::string_view text = document.substr(0, nul);
   TreeBuilder builder;
-  if (!nlohmann::json::sax_parse(document.data(), document.data() + document.size(), &builder)) {
-    return {builder.error().empty() ? "the document is not JSON" : builder.error()};
+  const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
+  if (nul != std::string_view::npos && (parsed || builder.errorAt() > text.size())) {
+    return {nulError(document, nul)};
   }
+  if (!parsed) return {builder.error().empty() ? "the document is not JSON" : builder.error()};
   Applier applier(record);
   applier.document(builder.root());
   if (applier.problems().empty()) record = applier.record();

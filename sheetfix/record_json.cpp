@@ -209,7 +209,87 @@ struct FieldWriter {
   void operator()(const fields::SkippedField&) const {}
 };
 
+// The longest text of each kind of value, with its separator and room for
+// blanks and a line end.
+constexpr std::uint64_t kRoom = 16;
+constexpr std::uint64_t kWordLongest = 6 + 2 + kRoom;          // -32768,
+constexpr std::uint64_t kLongLongest = 11 + 2 + kRoom;         // -2147483648,
+constexpr std::uint64_t kSingleLongest = 23 + 2 + kRoom;       // {"float32": "ffffffff"},
+constexpr std::uint64_t kRawLongest = 10 + 2 + kRoom;          // "ffffffff",
+constexpr std::uint64_t kBracketsLongest = 2 + 2 + 2 * kRoom;  // [...], or {...},
+constexpr std::uint64_t textLongest(std::uint64_t bytes) {     // "\u0000...",
+  return 2 + 6 * bytes + 2 + kRoom;
+}
+constexpr std::uint64_t keyLongest(std::string_view name) { return name.size() + 4 + kRoom; }
+
+constexpr std::uint64_t scalarLongest(std::int16_t) { return kWordLongest; }
+constexpr std::uint64_t scalarLongest(std::int32_t) { return kLongLongest; }
+constexpr std::uint64_t scalarLongest(float) { return kSingleLongest; }
+constexpr std::uint64_t scalarLongest(const Raw4&) { return kRawLongest; }
+
+// Each field's longest member.
+struct LongestMember {
+  constexpr std::uint64_t operator()(const fields::VersionField& f) const {
+    return keyLongest(f.name) + kLongLongest;
+  }
+  constexpr std::uint64_t operator()(const fields::TextField& f) const {
+    return keyLongest(f.name) + textLongest(fields::kLongestText);
+  }
+  constexpr std::uint64_t operator()(const fields::CountField& f) const {
+    return keyLongest(f.name) + kWordLongest;
+  }
+  constexpr std::uint64_t operator()(const fields::NamesField& f) const {
+    return keyLongest(f.name) + kBracketsLongest +
+           fields::kLongestList * textLongest(fields::kLongestText);
+  }
+  template <std::size_t N>
+  constexpr std::uint64_t operator()(const fields::RowsField<N>& f) const {
+    return keyLongest(f.name) + kBracketsLongest +
+           fields::kLongestList * (kBracketsLongest + N * kWordLongest);
+  }
+  template <std::size_t N>
+  constexpr std::uint64_t operator()(const fields::FixedTextsField<N>& f) const {
+    return keyLongest(f.name) + kBracketsLongest + N * textLongest(sizeof(Text6));
+  }
+  template <std::size_t N>
+  constexpr std::uint64_t operator()(const fields::PairsField<N>& f) const {
+    return keyLongest(f.name) + kBracketsLongest +
+           N * (kBracketsLongest + keyLongest(f.first) + keyLongest(f.second) + 2 * kWordLongest);
+  }
+  template <std::size_t N>
+  constexpr std::uint64_t operator()(const fields::TableField<N>& f) const {
+    return keyLongest(f.name) + kBracketsLongest + f.shape.rows * kBracketsLongest +
+           N * kWordLongest;
+  }
+  template <std::size_t N>
+  constexpr std::uint64_t operator()(const fields::VectorField<N>& f) const {
+    return keyLongest(f.name) + kBracketsLongest + N * kWordLongest;
+  }
+  // The block's values, then the named ones again.
+  constexpr std::uint64_t operator()(const fields::ScalarsField& f) const {
+    std::uint64_t longest = keyLongest(f.name) + kBracketsLongest;
+    fields::forEachScalar([&longest]<class Scalar>(const Scalar& scalar, std::size_t) {
+      if constexpr (requires { Scalar::length; }) {
+        longest += Scalar::length * kWordLongest;
+      } else {
+        const std::uint64_t value = scalarLongest(typename Scalar::Value{});
+        longest += value + (scalar.name.empty() ? 0 : keyLongest(scalar.name) + value);
+      }
+    });
+    return longest;
+  }
+  constexpr std::uint64_t operator()(const fields::SkippedField&) const { return 0; }
+};
+
+constexpr std::uint64_t kLongestRecordJson = [] {
+  std::uint64_t longest = kBracketsLongest;
+  fields::forEachField([&longest](const auto& field) { longest += LongestMember{}(field); });
+  return longest;
+}();
+
 }  // namespace
+
+std::uint64_t longestRecordJson() { return kLongestRecordJson; }
 
 std::string recordJson(const CharacterRecord& r) {
   std::string out;

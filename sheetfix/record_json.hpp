@@ -12,6 +12,7 @@
 // Pure: no file and no terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sheetfix/character_file.hpp"
@@ -20,5 +21,11 @@ namespace sheetfix {
 
 // The JSON text, ended by a line end.
 std::string recordJson(const CharacterRecord& record);
+
+// No valid character's document is longer: the longest recordJson can
+// write (every list at 32767 entries, every string at 32767 bytes each
+// written as \u0000), with room for up to 16 blanks around every value and
+// key, as another program may lay it out. About 26 GB.
+std::uint64_t longestRecordJson();
 
 }  // namespace sheetfix

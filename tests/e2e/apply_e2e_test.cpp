@@ -198,6 +198,43 @@ TEST_F(ApplyEndToEnd, DocumentFromAPipeWaitsForItsWriter) {
   }
 }
 
+// A document is read only for a file that can be loaded, only to its first
+// NUL, and only as far as memory lasts: each case ends at once with one line
+// and leaves the file as it was, under a bound on memory that an endless
+// read used to run into and abort on.
+TEST_F(ApplyEndToEnd, EndlessOrBrokenDocumentsEndAtOnceWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more memory than the bound allows";
+#endif
+  writeBytes(path("HERO.vok"), readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok"));
+  const std::map<std::string, std::string> before = snapshot(folder_.path());
+  const std::string nul = ": parse error at line 1, column ";
+  const std::string nulWhy = ": syntax error - a NUL byte (U+0000), which no JSON text holds\n";
+  struct Case {
+    std::string command;  // the program's arguments, after what feeds it
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--apply /dev/zero HERO", 1, "sheetfix: /dev/zero" + nul + "1" + nulWhy},
+      {"printf '{\"Dex\":27}\\0{garbage' | @ --apply - HERO", 1,
+       "sheetfix: standard input" + nul + "11" + nulWhy},
+      // NAME first: the endless document is never read.
+      {"yes | @ --apply - NOPE", 1, "sheetfix: NOPE.vok: Doesn't exist\n"},
+      {"yes '          ' | @ --apply - HERO", 2,
+       "sheetfix: standard input: Cannot allocate memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string command = c.command.find('@') == std::string::npos ? "@ " + c.command : c.command;
+    command.replace(command.find('@'), 1, sheetfix());
+    int status = -1;
+    EXPECT_EQ(run("ulimit -v 400000; " + command + " 2>&1 >/dev/null; echo \"status $?\"", &status),
+              c.err + "status " + std::to_string(c.status) + "\n");
+    EXPECT_EQ(snapshot(folder_.path()), before);
+  }
+}
+
 #else
 
 TEST_F(ApplyEndToEnd, BuildWithoutTheJsonParserSaysSoAndTouchesNothing) {

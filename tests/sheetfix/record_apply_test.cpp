@@ -4,12 +4,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "sheetfix/apply.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/record_json.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
@@ -295,6 +297,20 @@ TEST(RecordApply, RefusedDocumentReportsEveryProblemAndChangesNothing) {
       {R"({"pairTable": [{"first": 1, "second": 1E999}]})",
        {"pairTable[0].second: 1E999 is too large a number for any field"}},
       {"1e400", {"the document: 1e400 is too large a number for any field"}},
+      // No JSON text holds a NUL: it is an error where it stands, unless the
+      // text before it is wrong first.
+      {std::string("{\"Dex\": 27}\0{garbage", 20),
+       {"parse error at line 1, column 12: syntax error - a NUL byte (U+0000), which no JSON "
+        "text holds"}},
+      {std::string("{\"Dex\": 2\n  \0 7}", 16),
+       {"parse error at line 2, column 3: syntax error - a NUL byte (U+0000), which no JSON "
+        "text holds"}},
+      {std::string("\0", 1),
+       {"parse error at line 1, column 1: syntax error - a NUL byte (U+0000), which no JSON "
+        "text holds"}},
+      {std::string("{\"Dex\": 27} x\0", 14),
+       {"parse error at line 1, column 13: syntax error while parsing value - invalid literal; "
+        "last read: '27} x'; expected end of input"}},
       // A vast array is counted, not kept; a vast document is refused.
       {json{{"list1Names", std::vector<std::string>(40000, "a")}}.dump(),
        {"list1Names: 40000 entries, more than the 32767 a count can say"}},
@@ -326,8 +342,61 @@ TEST(RecordApply, LargestRecordAppliesBack) {
   largest.list4Values.assign(INT16_MAX, Words<12>{});
   largest.list5Values.assign(INT16_MAX, Words<15>{1});
   CharacterRecord record = readCharacter(fixture::build(Character{}).bytes);
-  ASSERT_EQ(applyRecordJson(recordJson(largest), record), std::vector<std::string>{});
+  const std::string document = recordJson(largest);
+  EXPECT_LE(document.size(), longestRecordJson());
+  ASSERT_EQ(applyRecordJson(document, record), std::vector<std::string>{});
   EXPECT_EQ(writeCharacter(record), writeCharacter(largest));
+}
+
+// A document is read to its end or its first NUL, and no further than its
+// limit allows: each case stops where it should, having read no more than
+// one piece past that.
+TEST(ApplyDocument, ReadStopsAtTheEndAtANulOrPastTheLimit) {
+  const std::string big(200000, ' ');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::uint64_t limit;
+    DocumentRead outcome;
+    std::string text;  // what is kept
+  };
+  const Case cases[] = {
+      {"whole", "{\"Dex\": 1}", 10, DocumentRead::Whole, "{\"Dex\": 1}"},
+      {"at the limit", big, big.size(), DocumentRead::Whole, big},
+      {"one past it", big + "x", big.size(), DocumentRead::Longer, ""},
+      {"a NUL ends it", std::string("{}\0", 3) + big, 100, DocumentRead::Whole,
+       std::string("{}\0", 3)},
+      {"a NUL past the limit", big + '\0', 1000, DocumentRead::Longer, ""},
+      {"empty", "", 0, DocumentRead::Whole, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* in = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fwrite(c.content.data(), 1, c.content.size(), in), c.content.size());
+    std::rewind(in);
+    std::string text;
+    EXPECT_EQ(readDocumentStream(in, c.limit, text), c.outcome);
+    if (c.outcome == DocumentRead::Whole) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_LE(text.size(), c.limit);
+    EXPECT_LE(static_cast<std::uint64_t>(std::ftell(in)), c.limit + 65536 + 1);
+    std::fclose(in);
+  }
+  // An endless device of zeros ends at its first byte.
+  if (std::FILE* zeros = std::fopen("/dev/zero", "rb")) {
+    std::string text;
+    EXPECT_EQ(readDocumentStream(zeros, std::uint64_t{1} << 40, text), DocumentRead::Whole);
+    EXPECT_EQ(text, std::string(1, '\0'));
+    std::fclose(zeros);
+  }
+  // A read that fails says so: a directory opens, but does not read.
+  if (std::FILE* folder = std::fopen(".", "rb")) {
+    std::string text;
+    EXPECT_EQ(readDocumentStream(folder, 100, text), DocumentRead::Failed);
+    std::fclose(folder);
+  }
 }
 
 // A single is taken when the number is exactly one or is the shortest
