@@ -1,0 +1,412 @@
+// The real binary's save where the system fails it: each call the run makes
+// (open, read, write, sync, rename, link, unlink, owner, attributes, locks,
+// listings) fails in turn with each error it can return, or the process is
+// killed as it enters the call. strace injects both, at the Nth call of the
+// kind, as counted in a clean traced run of the same save.
+//
+// After every failed run: the file is the old one or the new one, a backup
+// is whole or absent, nothing but the run's own names is left beside the
+// file, and a failure is one line naming its reason. After every kill: the
+// file reads as old or new (--print), and the next run recovers it and
+// saves, leaving nothing behind.
+//
+// Each scenario writes what it saw, call by call, to
+// injection-<scenario>.tsv in the test's working folder.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux_harness.hpp"
+#include "tests/sheetfix/temp_folder.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test_support::readBytes;
+using test_support::writeBytes;
+
+// The calls a run is failed at, and the errors each can return that lead
+// the save down different roads (refused, not supported, taken, anything
+// else; interrupted where the call is retried).
+struct CallErrors {
+  const char* call;
+  std::vector<int> errors;
+};
+const std::vector<CallErrors>& callErrors() {
+  static const std::vector<CallErrors> table = {
+      {"openat", {EACCES, ENOENT, EIO, ENOSPC, EOPNOTSUPP, EINTR}},
+      {"read", {EIO}},
+      {"pread64", {EIO, EINTR}},
+      {"pwrite64", {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
+      {"fsync", {EIO, ENOSPC, EINTR}},
+      {"ftruncate", {EIO, EPERM, EINTR}},
+      {"rename", {EACCES, EBUSY, EXDEV, EIO, ENOSPC}},
+      {"linkat", {EEXIST, EPERM, EXDEV, EMLINK, ENOSPC, EIO}},
+      {"unlink", {EACCES, EBUSY, EIO}},
+      {"fchown", {EPERM, EIO}},
+      {"fchmod", {EPERM, EIO}},
+      {"flistxattr", {EOPNOTSUPP, EIO}},
+      {"fgetxattr", {EIO}},
+      {"fsetxattr", {EOPNOTSUPP, EPERM, ENOSPC}},
+      {"fremovexattr", {EPERM, EIO}},
+      {"flock", {EWOULDBLOCK, ENOLCK, EINTR}},
+      {"fcntl", {ENOLCK, EDEADLK, EINTR}},
+      {"getdents64", {EIO}},
+      {"newfstatat", {EACCES, EIO}},
+      {"fstat", {EIO}},
+      {"readlink", {EACCES, EIO}},
+  };
+  return table;
+}
+
+std::string traceSet() {
+  std::string set;
+  for (const CallErrors& c : callErrors()) set += (set.empty() ? "" : ",") + std::string(c.call);
+  return set;
+}
+
+std::string errnoName(int error) {
+  switch (error) {
+    case EACCES: return "EACCES";
+    case ENOENT: return "ENOENT";
+    case EIO: return "EIO";
+    case ENOSPC: return "ENOSPC";
+    case EOPNOTSUPP: return "EOPNOTSUPP";
+    case EINTR: return "EINTR";
+    case EDQUOT: return "EDQUOT";
+    case EFBIG: return "EFBIG";
+    case EPERM: return "EPERM";
+    case EBUSY: return "EBUSY";
+    case EXDEV: return "EXDEV";
+    case EEXIST: return "EEXIST";
+    case EMLINK: return "EMLINK";
+    case EWOULDBLOCK: return "EAGAIN";
+    case ENOLCK: return "ENOLCK";
+    case EDEADLK: return "EDEADLK";
+    default: return std::to_string(error);
+  }
+}
+
+bool toolPresent(const char* tool) {
+  int status = -1;
+  e2e::runShell(std::string("command -v ") + tool + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+// One save to fail: the files it starts from, and the command.
+struct Scenario {
+  const char* name;
+  // Beside HERO.vok: another hard link (the save writes in place), and an
+  // older backup the save's backup must replace or count past.
+  bool hardLink;
+  const char* olderBackup;  // "" for none
+  const char* options;      // the backup options
+};
+
+const Scenario kScenarios[] = {
+    {"ReplaceWithoutBackup", false, "", ""},
+    {"ReplaceOverAnOlderSimpleBackup", false, "HERO.vok~", "--backup=simple"},
+    {"ReplaceWithANumberedBackup", false, "HERO.vok.~1~", "--backup=numbered"},
+    {"InPlaceWithoutBackup", true, "", ""},
+    {"InPlaceWithASimpleBackup", true, "", "--suffix=.bak"},
+    {"InPlaceOverAnOlderNumberedBackup", true, "HERO.vok.~1~", "--backup=existing"},
+};
+
+// What one run left.
+struct Outcome {
+  int status = -1;
+  std::string err;
+  std::map<std::string, Bytes> files;  // every name in the folder, a link's as its target's bytes
+};
+
+class Injection : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    if (!toolPresent("strace")) GTEST_SKIP() << "strace is not installed";
+    int status = -1;
+    e2e::runShell("strace -o /dev/null true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "strace cannot trace here (no ptrace)";
+    const Scenario& s = GetParam();
+    old_ = readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
+    // Bytes past the layout, which every save carries over.
+    for (int k = 0; k < 5000; ++k) old_.push_back(static_cast<std::uint8_t>(k * 7));
+    older_ = Bytes(300, 'o');
+    work_ = root_ / "work";
+    // An extended attribute, where the file system keeps them, so that
+    // the copy of the attributes makes its calls.
+    prepare();
+    xattrs_ = ::setxattr((work_ + "/HERO.vok").c_str(), "user.sheetfix-test", "kept", 4, 0) == 0;
+    command_ = std::string(e2e::binPath("sheetfix")) + " " + s.options + " --apply " +
+               shellWord(root_ / "doc.json") + " HERO";
+    std::ofstream(root_ / "doc.json") << "{\"Dex\": 30, \"Name\": \"Injected\"}";
+
+    // The clean run: what a save leaves, and the calls it makes.
+    prepare();
+    const Outcome clean = run("strace -s 4096 -o " + shellWord(root_ / "trace") + " -e trace=" + traceSet());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_TRUE(clean.err.empty()) << clean.err;
+    new_ = clean.files.at("HERO.vok");
+    ASSERT_NE(new_, old_);
+    cleanNames_ = names(clean);
+    readTrace(e2e::readWholeFile(root_ / "trace"));
+    ASSERT_FALSE(calls_.empty());
+    prepare();
+    printOld_ = printed();
+    printNew_ = printed(new_);
+    ASSERT_NE(printOld_, printNew_);
+  }
+
+  // The folder as the save finds it.
+  void prepare() {
+    e2e::runShell("rm -rf " + shellWord(work_) + " && mkdir " + shellWord(work_));
+    const Scenario& s = GetParam();
+    writeBytes(work_ + "/HERO.vok", old_);
+    if (xattrs_) ::setxattr((work_ + "/HERO.vok").c_str(), "user.sheetfix-test", "kept", 4, 0);
+    if (s.hardLink) {
+      ASSERT_EQ(::link((work_ + "/HERO.vok").c_str(), (work_ + "/LINK.vok").c_str()), 0);
+    }
+    if (*s.olderBackup != '\0') writeBytes(work_ + "/" + s.olderBackup, older_);
+  }
+
+  Outcome run(const std::string& prefix) const {
+    Outcome outcome;
+    const std::string errFile = root_ / "err";
+    e2e::runShell("cd " + shellWord(work_) + " && " + prefix + " " + command_ + " </dev/null >/dev/null 2>" +
+                      shellWord(errFile),
+                  &outcome.status);
+    outcome.err = e2e::readWholeFile(errFile);
+    for (const std::string& name : test_support::entries(work_)) {
+      struct stat st {};
+      const std::string path = work_ + "/" + name;
+      outcome.files[name] =
+          ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? readBytes(path) : Bytes{};
+    }
+    return outcome;
+  }
+
+  // sheetfix --print of the folder's HERO, or of `bytes` in a fresh one.
+  std::string printed(const Bytes& bytes = {}) const {
+    if (!bytes.empty()) writeBytes(work_ + "/HERO.vok", bytes);
+    int status = -1;
+    const std::string out = e2e::runShell(
+        "cd " + shellWord(work_) + " && " + e2e::binPath("sheetfix") + " --print HERO 2>/dev/null", &status);
+    return status == 0 ? out : "status " + std::to_string(status);
+  }
+
+  static std::set<std::string> names(const Outcome& outcome) {
+    std::set<std::string> all;
+    for (const auto& entry : outcome.files) all.insert(entry.first);
+    return all;
+  }
+
+  // The traced calls from the first that names the test's folder (before it:
+  // the loader and the C library starting up), as (call, its number among
+  // the process's calls of that kind).
+  void readTrace(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::string line;
+    std::map<std::string, int> seen;
+    bool started = false;
+    while (std::getline(lines, line)) {
+      const std::size_t paren = line.find('(');
+      if (paren == std::string::npos || line.starts_with("---") || line.starts_with("+++")) continue;
+      const std::string call = line.substr(0, paren);
+      const int number = ++seen[call];
+      if (!started && line.find(root_.path()) == std::string::npos) continue;
+      started = true;
+      calls_.push_back({call, number});
+    }
+  }
+
+  // The calls to fail: the first and the last of every run of the same
+  // call (a read of many pieces is one step of the save).
+  std::vector<std::pair<std::string, int>> targets() const {
+    std::vector<std::pair<std::string, int>> chosen;
+    for (std::size_t k = 0; k < calls_.size(); ++k) {
+      const bool first = k == 0 || calls_[k - 1].first != calls_[k].first;
+      const bool last = k + 1 == calls_.size() || calls_[k + 1].first != calls_[k].first;
+      if (first || last) chosen.push_back(calls_[k]);
+    }
+    return chosen;
+  }
+
+  static std::vector<int> errorsOf(const std::string& call) {
+    for (const CallErrors& c : callErrors()) {
+      if (call == c.call) return c.errors;
+    }
+    return {};
+  }
+
+  bool isBackupName(const std::string& name) const {
+    return name != "HERO.vok" && name != "LINK.vok" && name.starts_with("HERO.vok");
+  }
+
+  // A backup is whole: the file as loaded, or the older one it replaces.
+  void expectBackupsWhole(const Outcome& o, const std::string& where) const {
+    for (const auto& [name, bytes] : o.files) {
+      if (!isBackupName(name)) continue;
+      EXPECT_TRUE(bytes == old_ || (name == GetParam().olderBackup && bytes == older_))
+          << where << ": backup " << name << " is neither the old file nor the older backup";
+    }
+  }
+
+  // The run's own names only: those it started with and those a clean
+  // save leaves (any backup, with `anyBackup`). `leftover` names the one a
+  // failed removal may leave.
+  void expectNothingBeside(const Outcome& o, const std::string& where,
+                           const std::string& leftover = "", bool anyBackup = false) const {
+    for (const auto& entry : o.files) {
+      const std::string& name = entry.first;
+      if (name == "HERO.vok" || name == "LINK.vok" || name == GetParam().olderBackup ||
+          cleanNames_.count(name) != 0 || name == leftover || (anyBackup && isBackupName(name)))
+        continue;
+      ADD_FAILURE() << where << ": left beside the file: " << name;
+    }
+  }
+
+  std::string fileState(const Outcome& o) const {
+    const auto found = o.files.find("HERO.vok");
+    if (found == o.files.end()) return "missing";
+    if (found->second == old_) return "old";
+    if (found->second == new_) return "new";
+    return "torn";
+  }
+
+  std::string backupState(const Outcome& o) const {
+    std::string state;
+    for (const auto& [name, bytes] : o.files) {
+      if (!isBackupName(name) || (name == GetParam().olderBackup && bytes == older_)) continue;
+      state += (state.empty() ? "" : ",") + name + (bytes == old_ ? " whole" : " other");
+    }
+    return state.empty() ? "none made" : state;
+  }
+
+  static std::string leftovers(const Outcome& o) {
+    std::string names;
+    for (const auto& entry : o.files) {
+      if (entry.first.starts_with(".")) names += (names.empty() ? "" : ",") + entry.first;
+    }
+    return names.empty() ? "none" : names;
+  }
+
+  static std::string firstLine(const std::string& err) {
+    std::string line = err.substr(0, err.find('\n'));
+    if (const std::size_t colon = line.rfind(": "); colon != std::string::npos)
+      line = line.substr(colon + 2);
+    return line.empty() ? "-" : line;
+  }
+
+  test_support::TempFolder root_;
+  std::string work_;
+  std::string command_;
+  Bytes old_;
+  Bytes new_;
+  Bytes older_;
+  bool xattrs_ = false;
+  std::set<std::string> cleanNames_;
+  std::vector<std::pair<std::string, int>> calls_;
+  std::string printOld_;
+  std::string printNew_;
+};
+
+TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
+  std::ofstream table(std::string("injection-") + GetParam().name + ".tsv");
+  table << "call\tnumber\terror\tstatus\tfile\tbackup\tleftovers\tmessage\n";
+  const std::string changedNote = "changed by another program since it was loaded; not saved";
+  for (const auto& [call, number] : targets()) {
+    for (const int error : errorsOf(call)) {
+      const std::string where =
+          call + " #" + std::to_string(number) + " failing with " + errnoName(error);
+      prepare();
+      const Outcome o = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call +
+                            ":error=" + errnoName(error) + ":when=" + std::to_string(number));
+      table << call << '\t' << number << '\t' << errnoName(error) << '\t' << o.status << '\t'
+            << fileState(o) << '\t' << backupState(o) << '\t' << leftovers(o) << '\t'
+            << firstLine(o.err) << '\n';
+      const std::string state = fileState(o);
+      EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
+      if (o.status == 0) {
+        EXPECT_EQ(state, "new") << where << ": status 0 without the save";
+      } else {
+        EXPECT_TRUE(o.status == 1 || o.status == 2) << where << ": status " << o.status;
+        const std::string reason = std::strerror(error);
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << where << ": " << o.err;
+        // A file that seems gone is refused as the editor refuses it.
+        const bool refusal = o.status == 1 && (o.err.find(changedNote) != std::string::npos ||
+                                               o.err.find(": Doesn't exist\n") != std::string::npos);
+        EXPECT_TRUE(o.err.find(reason) != std::string::npos || (error == ENOENT && refusal))
+            << where << ": the line does not name " << reason << ": " << o.err;
+      }
+      expectBackupsWhole(o, where);
+      // A removal that fails may leave the very name it was to remove.
+      std::string leftover;
+      if (call == "unlink") {
+        for (const auto& entry : o.files) {
+          if (entry.first.starts_with(".")) leftover = entry.first;
+        }
+      }
+      expectNothingBeside(o, where, leftover);
+    }
+  }
+}
+
+TEST_P(Injection, AKillAtEachCallIsRecoveredByTheNextRun) {
+  std::ofstream table(std::string("injection-") + GetParam().name + "-kill.tsv");
+  table << "call\tnumber\tfile after kill\tbackup\tleftovers\t--print\tnext run\n";
+  for (const auto& [call, number] : targets()) {
+    const std::string where = "killed entering " + call + " #" + std::to_string(number);
+    prepare();
+    const Outcome killed = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call +
+                               ":signal=SIGKILL:when=" + std::to_string(number));
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << where << ": " << killed.err;
+    const std::string state = fileState(killed);
+    const bool rollbackWaits = killed.files.count(".HERO.vok.rollback") != 0;
+    if (!rollbackWaits) {
+      EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
+    }
+    expectBackupsWhole(killed, where);
+    const std::string shown = printed();
+    EXPECT_TRUE(shown == printOld_ || shown == printNew_)
+        << where << ": --print shows neither the old nor the new record";
+    const Outcome next = run("");
+    table << call << '\t' << number << '\t' << state << '\t' << backupState(killed) << '\t'
+          << leftovers(killed) << '\t'
+          << (shown == printOld_ ? "old" : shown == printNew_ ? "new" : "other") << '\t'
+          << "status " << next.status << ", " << fileState(next) << ", leftovers "
+          << leftovers(next) << '\n';
+    EXPECT_EQ(next.status, 0) << where << ": " << next.err;
+    EXPECT_EQ(fileState(next), "new") << where;
+    for (const auto& [name, bytes] : next.files) {
+      if (isBackupName(name)) {
+        EXPECT_TRUE(bytes == old_ || bytes == new_ || bytes == older_) << where << ": " << name;
+      }
+    }
+    // A save that was past its commit point is saved again, over a new
+    // backup where it makes numbered ones.
+    expectNothingBeside(next, where + ", then the next run", "", true);
+    EXPECT_EQ(leftovers(next), "none") << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, Injection, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& scenario) {
+                           return std::string(scenario.param.name);
+                         });
+
+}  // namespace
