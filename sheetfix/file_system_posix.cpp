@@ -233,7 +233,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Failure createTemporary(const std::string& path, Handle& file, bool& named) override {
-    int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = -1;
+    do {
+      fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
     named = false;
     if (fd >= 0 && !nameable(fd)) {
       ::close(fd);

@@ -519,16 +519,17 @@ class Save {
 
   // Gives the backup a name beside the file, never over another file but
   // an older simple backup, which it replaces in one step; `place` makes
-  // one name. False where the file system refuses (`place` says how).
-  bool nameBackup(const std::function<Failure(const std::string&)>& place) {
+  // one name. Returns how the file system refused a name (Denied,
+  // Unsupported), else no failure.
+  Failure nameBackup(const std::function<Failure(const std::string&)>& place) {
     for (;;) {
       Failure failed = place(backupPath_);
       if (!failed) {
         backupMade_ = true;
-        return true;
+        return {};
       }
       if (failed.fault != Fault::Exists) {
-        if (failed.fault == Fault::Unsupported || failed.fault == Fault::Denied) return false;
+        if (failed.fault == Fault::Unsupported || failed.fault == Fault::Denied) return failed;
         fail(failed, backupPath_);
       }
       if (std::optional<std::string> next =
@@ -541,18 +542,18 @@ class Save {
       // stays whole until then, and stays if the save goes no further.
       const std::string staging = randomTemporaryName(target_);
       if (Failure staged = place(staging)) {
-        if (staged.fault == Fault::Unsupported || staged.fault == Fault::Denied) return false;
+        if (staged.fault == Fault::Unsupported || staged.fault == Fault::Denied) return staged;
         fail(staged, backupPath_);
       }
       stagedBackup_ = staging;
-      return true;
+      return {};
     }
   }
 
   // The backup as another name of the old file: nothing is copied, and it
   // is complete or absent.
   bool linkBackup() {
-    return nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
+    return !nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
   }
 
   // The backup as a flushed copy of the old file, complete before the file
@@ -566,9 +567,7 @@ class Save {
     files_.copyMetadata(old_.get(), copy.handle());
     check(files_.flush(copy.handle()), backupPath_);
     Temporary* made = &copy;
-    if (!nameBackup([made](const std::string& path) { return made->linkAs(path); })) {
-      fail(Failure{Fault::Denied, console::kPermissionDenied, "Permission denied"}, backupPath_);
-    }
+    check(nameBackup([made](const std::string& path) { return made->linkAs(path); }), backupPath_);
   }
 
   // The backup this save made goes; one that took an older one's place is

@@ -158,7 +158,8 @@ class Injection : public ::testing::TestWithParam<Scenario> {
 
     // The clean run: what a save leaves, and the calls it makes.
     prepare();
-    const Outcome clean = run("strace -s 4096 -o " + shellWord(root_ / "trace") + " -e trace=" + traceSet());
+    const Outcome clean =
+        run("strace -s 4096 -o " + shellWord(root_ / "trace") + " -e trace=" + traceSet());
     ASSERT_EQ(clean.status, 0) << clean.err;
     ASSERT_TRUE(clean.err.empty()) << clean.err;
     new_ = clean.files.at("HERO.vok");
@@ -187,8 +188,8 @@ class Injection : public ::testing::TestWithParam<Scenario> {
   Outcome run(const std::string& prefix) const {
     Outcome outcome;
     const std::string errFile = root_ / "err";
-    e2e::runShell("cd " + shellWord(work_) + " && " + prefix + " " + command_ + " </dev/null >/dev/null 2>" +
-                      shellWord(errFile),
+    e2e::runShell("cd " + shellWord(work_) + " && " + prefix + " " + command_ +
+                      " </dev/null >/dev/null 2>" + shellWord(errFile),
                   &outcome.status);
     outcome.err = e2e::readWholeFile(errFile);
     for (const std::string& name : test_support::entries(work_)) {
@@ -205,7 +206,8 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     if (!bytes.empty()) writeBytes(work_ + "/HERO.vok", bytes);
     int status = -1;
     const std::string out = e2e::runShell(
-        "cd " + shellWord(work_) + " && " + e2e::binPath("sheetfix") + " --print HERO 2>/dev/null", &status);
+        "cd " + shellWord(work_) + " && " + e2e::binPath("sheetfix") + " --print HERO 2>/dev/null",
+        &status);
     return status == 0 ? out : "status " + std::to_string(status);
   }
 
@@ -225,7 +227,8 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     bool started = false;
     while (std::getline(lines, line)) {
       const std::size_t paren = line.find('(');
-      if (paren == std::string::npos || line.starts_with("---") || line.starts_with("+++")) continue;
+      if (paren == std::string::npos || line.starts_with("---") || line.starts_with("+++"))
+        continue;
       const std::string call = line.substr(0, paren);
       const int number = ++seen[call];
       if (!started && line.find(root_.path()) == std::string::npos) continue;
@@ -341,6 +344,10 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
             << firstLine(o.err) << '\n';
       const std::string state = fileState(o);
       EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
+      // Every call given EINTR here is one the save tries again.
+      if (error == EINTR) {
+        EXPECT_EQ(o.status, 0) << where << ": " << o.err;
+      }
       if (o.status == 0) {
         EXPECT_EQ(state, "new") << where << ": status 0 without the save";
       } else {
@@ -348,8 +355,9 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
         const std::string reason = std::strerror(error);
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << where << ": " << o.err;
         // A file that seems gone is refused as the editor refuses it.
-        const bool refusal = o.status == 1 && (o.err.find(changedNote) != std::string::npos ||
-                                               o.err.find(": Doesn't exist\n") != std::string::npos);
+        const bool refusal =
+            o.status == 1 && (o.err.find(changedNote) != std::string::npos ||
+                              o.err.find(": Doesn't exist\n") != std::string::npos);
         EXPECT_TRUE(o.err.find(reason) != std::string::npos || (error == ENOENT && refusal))
             << where << ": the line does not name " << reason << ": " << o.err;
       }
@@ -361,7 +369,9 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
           if (entry.first.starts_with(".")) leftover = entry.first;
         }
       }
-      expectNothingBeside(o, where, leftover);
+      // A backup made under another name than a clean run's (one taken,
+      // a folder that could not be listed) is still a whole backup.
+      expectNothingBeside(o, where, leftover, true);
     }
   }
 }
@@ -387,8 +397,10 @@ TEST_P(Injection, AKillAtEachCallIsRecoveredByTheNextRun) {
     const Outcome next = run("");
     table << call << '\t' << number << '\t' << state << '\t' << backupState(killed) << '\t'
           << leftovers(killed) << '\t'
-          << (shown == printOld_ ? "old" : shown == printNew_ ? "new" : "other") << '\t'
-          << "status " << next.status << ", " << fileState(next) << ", leftovers "
+          << (shown == printOld_   ? "old"
+              : shown == printNew_ ? "new"
+                                   : "other")
+          << '\t' << "status " << next.status << ", " << fileState(next) << ", leftovers "
           << leftovers(next) << '\n';
     EXPECT_EQ(next.status, 0) << where << ": " << next.err;
     EXPECT_EQ(fileState(next), "new") << where;
