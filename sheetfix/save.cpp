@@ -484,10 +484,17 @@ class Save {
       fail(Failure{Fault::Denied, console::kPermissionDenied, "Permission denied"}, name_);
     if (policy_.control != BackupControl::None) chooseBackup();
 
-    if (status_.regular && status_.links == 1) {
-      if (std::optional<SaveOutcome> replaced = replace()) return finish(*replaced);
+    try {
+      if (status_.regular && status_.links == 1) {
+        if (std::optional<SaveOutcome> replaced = replace()) return finish(*replaced);
+      }
+      writeInPlace();
+    } catch (...) {
+      // A save that fails before it writes over the file leaves no backup
+      // of its own, as it leaves no other trace.
+      if (!writing_) removeBackupMade();
+      throw;
     }
-    writeInPlace();
     return finish(SaveOutcome::InPlace);
   }
 
@@ -661,6 +668,7 @@ class Save {
       withdrawRollback();
       throw;
     }
+    writing_ = true;
     Failure failed = files_.write(file.get(), 0, layout_);
     if (!failed && regular) failed = files_.flush(file.get());
     if (failed) {
@@ -669,7 +677,10 @@ class Save {
       const bool undone = regular && !files_.write(file.get(), 0, overwritten) &&
                           !files_.truncate(file.get(), status_.stamp.size) &&
                           !files_.flush(file.get());
-      if (undone) withdrawRollback();
+      if (undone) {
+        withdrawRollback();
+        writing_ = false;  // the file is as it was: the backup goes too
+      }
       fail(failed, name_);
     }
     file.close();
@@ -687,6 +698,7 @@ class Save {
   bool backupMade_ = false;
   std::string stagedBackup_;  // the backup under a temporary name until the commit point
   bool replacedOlderBackup_ = false;
+  bool writing_ = false;  // the in-place write has begun, and was not undone
 };
 
 }  // namespace

@@ -51,11 +51,14 @@ const std::vector<CallErrors>& callErrors() {
       {"openat", {EACCES, ENOENT, EIO, ENOSPC, EOPNOTSUPP, EINTR}},
       {"read", {EIO}},
       {"pread64", {EIO, EINTR}},
-      {"pwrite64", {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
+      // 0: the call returns 0, writing nothing, which the save takes as an
+      // input/output error rather than trying for ever.
+      {"pwrite64", {EIO, ENOSPC, EDQUOT, EFBIG, EINTR, 0}},
       {"fsync", {EIO, ENOSPC, EINTR}},
       {"ftruncate", {EIO, EPERM, EINTR}},
       {"rename", {EACCES, EBUSY, EXDEV, EIO, ENOSPC}},
-      {"linkat", {EEXIST, EPERM, EXDEV, EMLINK, ENOSPC, EIO}},
+      // ENOENT, EPERM: a link by descriptor that needs a privilege.
+      {"linkat", {EEXIST, ENOENT, EPERM, EXDEV, EMLINK, ENOSPC, EIO}},
       {"unlink", {EACCES, EBUSY, EIO}},
       {"fchown", {EPERM, EIO}},
       {"fchmod", {EPERM, EIO}},
@@ -97,6 +100,7 @@ std::string errnoName(int error) {
     case EWOULDBLOCK: return "EAGAIN";
     case ENOLCK: return "ENOLCK";
     case EDEADLK: return "EDEADLK";
+    case 0: return "returns 0";
     default: return std::to_string(error);
   }
 }
@@ -164,7 +168,6 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     ASSERT_TRUE(clean.err.empty()) << clean.err;
     new_ = clean.files.at("HERO.vok");
     ASSERT_NE(new_, old_);
-    cleanNames_ = names(clean);
     readTrace(e2e::readWholeFile(root_ / "trace"));
     ASSERT_FALSE(calls_.empty());
     prepare();
@@ -188,8 +191,10 @@ class Injection : public ::testing::TestWithParam<Scenario> {
   Outcome run(const std::string& prefix) const {
     Outcome outcome;
     const std::string errFile = root_ / "err";
-    e2e::runShell("cd " + shellWord(work_) + " && " + prefix + " " + command_ +
-                      " </dev/null >/dev/null 2>" + shellWord(errFile),
+    // A sanitizer build's leak check stops the world through ptrace, which
+    // strace holds already.
+    e2e::runShell("cd " + shellWord(work_) + " && ASAN_OPTIONS=detect_leaks=0 " + prefix + " " +
+                      command_ + " </dev/null >/dev/null 2>" + shellWord(errFile),
                   &outcome.status);
     outcome.err = e2e::readWholeFile(errFile);
     for (const std::string& name : test_support::entries(work_)) {
@@ -209,12 +214,6 @@ class Injection : public ::testing::TestWithParam<Scenario> {
         "cd " + shellWord(work_) + " && " + e2e::binPath("sheetfix") + " --print HERO 2>/dev/null",
         &status);
     return status == 0 ? out : "status " + std::to_string(status);
-  }
-
-  static std::set<std::string> names(const Outcome& outcome) {
-    std::set<std::string> all;
-    for (const auto& entry : outcome.files) all.insert(entry.first);
-    return all;
   }
 
   // The traced calls from the first that names the test's folder (before it:
@@ -269,15 +268,15 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     }
   }
 
-  // The run's own names only: those it started with and those a clean
-  // save leaves (any backup, with `anyBackup`). `leftover` names the one a
+  // The run's own names only: those it started with, and where it saved
+  // (`saved`), its backup, under any backup name. `leftover`: those a
   // failed removal may leave.
   void expectNothingBeside(const Outcome& o, const std::string& where,
-                           const std::string& leftover = "", bool anyBackup = false) const {
+                           const std::set<std::string>& leftover, bool saved) const {
     for (const auto& entry : o.files) {
       const std::string& name = entry.first;
       if (name == "HERO.vok" || name == "LINK.vok" || name == GetParam().olderBackup ||
-          cleanNames_.count(name) != 0 || name == leftover || (anyBackup && isBackupName(name)))
+          leftover.count(name) != 0 || (saved && isBackupName(name)))
         continue;
       ADD_FAILURE() << where << ": left beside the file: " << name;
     }
@@ -315,6 +314,45 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     return line.empty() ? "-" : line;
   }
 
+  // status, file, backup, leftovers and message, for the table.
+  std::string describe(const Outcome& o) const {
+    return std::to_string(o.status) + '\t' + fileState(o) + '\t' + backupState(o) + '\t' +
+           leftovers(o) + '\t' + firstLine(o.err);
+  }
+
+  // A run failed with `error`: the file old or new, status 0 only for the
+  // new, else one line naming the reason; backups whole; nothing left
+  // beside the file (but what a removal that failed, `removalFails`, was
+  // to remove).
+  void expectSound(const Outcome& o, const std::string& where, int error, bool removalFails) const {
+    const std::string state = fileState(o);
+    EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
+    if (o.status == 0) {
+      EXPECT_EQ(state, "new") << where << ": status 0 without the save";
+    } else {
+      EXPECT_TRUE(o.status == 1 || o.status == 2) << where << ": status " << o.status;
+      const std::string reason = std::strerror(error == 0 ? EIO : error);
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << where << ": " << o.err;
+      // A file that seems gone is refused as the editor refuses it.
+      const std::string changedNote = "changed by another program since it was loaded; not saved";
+      const bool refusal = o.status == 1 && (o.err.find(changedNote) != std::string::npos ||
+                                             o.err.find(": Doesn't exist\n") != std::string::npos);
+      EXPECT_TRUE(o.err.find(reason) != std::string::npos || (error == ENOENT && refusal))
+          << where << ": the line does not name " << reason << ": " << o.err;
+    }
+    expectBackupsWhole(o, where);
+    std::set<std::string> left;
+    if (removalFails) {
+      for (const auto& entry : o.files) {
+        if (entry.first.starts_with(".")) left.insert(entry.first);
+      }
+    }
+    // A save that did not happen leaves no backup; one that did may have
+    // made it under another name than a clean run's (one taken, a folder
+    // that could not be listed).
+    expectNothingBeside(o, where, left, o.status == 0 || state == "new");
+  }
+
   test_support::TempFolder root_;
   std::string work_;
   std::string command_;
@@ -322,7 +360,6 @@ class Injection : public ::testing::TestWithParam<Scenario> {
   Bytes new_;
   Bytes older_;
   bool xattrs_ = false;
-  std::set<std::string> cleanNames_;
   std::vector<std::pair<std::string, int>> calls_;
   std::string printOld_;
   std::string printNew_;
@@ -331,47 +368,58 @@ class Injection : public ::testing::TestWithParam<Scenario> {
 TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
   std::ofstream table(std::string("injection-") + GetParam().name + ".tsv");
   table << "call\tnumber\terror\tstatus\tfile\tbackup\tleftovers\tmessage\n";
-  const std::string changedNote = "changed by another program since it was loaded; not saved";
   for (const auto& [call, number] : targets()) {
     for (const int error : errorsOf(call)) {
       const std::string where =
           call + " #" + std::to_string(number) + " failing with " + errnoName(error);
       prepare();
-      const Outcome o = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call +
-                            ":error=" + errnoName(error) + ":when=" + std::to_string(number));
-      table << call << '\t' << number << '\t' << errnoName(error) << '\t' << o.status << '\t'
-            << fileState(o) << '\t' << backupState(o) << '\t' << leftovers(o) << '\t'
-            << firstLine(o.err) << '\n';
-      const std::string state = fileState(o);
-      EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
+      const std::string fault = error == 0 ? ":retval=0" : ":error=" + errnoName(error);
+      const Outcome o = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call + fault +
+                            ":when=" + std::to_string(number));
+      table << call << '\t' << number << '\t' << errnoName(error) << '\t' << describe(o) << '\n';
       // Every call given EINTR here is one the save tries again.
       if (error == EINTR) {
         EXPECT_EQ(o.status, 0) << where << ": " << o.err;
       }
-      if (o.status == 0) {
-        EXPECT_EQ(state, "new") << where << ": status 0 without the save";
-      } else {
-        EXPECT_TRUE(o.status == 1 || o.status == 2) << where << ": status " << o.status;
-        const std::string reason = std::strerror(error);
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << where << ": " << o.err;
-        // A file that seems gone is refused as the editor refuses it.
-        const bool refusal =
-            o.status == 1 && (o.err.find(changedNote) != std::string::npos ||
-                              o.err.find(": Doesn't exist\n") != std::string::npos);
-        EXPECT_TRUE(o.err.find(reason) != std::string::npos || (error == ENOENT && refusal))
-            << where << ": the line does not name " << reason << ": " << o.err;
+      expectSound(o, where, error, call == "unlink");
+    }
+  }
+}
+
+// libfiu's names for the C library's calls: the first call of the name
+// fails, or every one does (a removal that never works, a disk that is
+// full for good).
+TEST_P(Injection, EachLibraryCallFailingOnceOrAlwaysLeavesTheFileOldOrNewAndSaysWhy) {
+  if (!toolPresent("fiu-run")) GTEST_SKIP() << "fiu-run (fiu-utils) is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "libfiu's preload cannot come before the address sanitizer's runtime";
+#endif
+  struct PointErrors {
+    const char* point;
+    std::vector<int> errors;
+  };
+  const PointErrors points[] = {
+      {"posix/io/oc/open", {EACCES, EIO}},    {"posix/io/rw/pread", {EIO}},
+      {"posix/io/rw/pwrite", {ENOSPC, EIO}},  {"posix/io/sync/fsync", {EIO}},
+      {"posix/io/rw/ftruncate", {EIO}},       {"posix/io/dir/rename", {EACCES, EXDEV, EIO}},
+      {"posix/io/dir/unlink", {EACCES, EIO}}, {"posix/io/dir/opendir", {EACCES, EIO}},
+      {"posix/io/dir/readdir", {EIO}},
+  };
+  std::ofstream table(std::string("injection-") + GetParam().name + "-libfiu.tsv");
+  table << "point\twhen\terror\tstatus\tfile\tbackup\tleftovers\tmessage\n";
+  for (const PointErrors& p : points) {
+    for (const int error : p.errors) {
+      for (const bool always : {false, true}) {
+        const std::string where = std::string(p.point) + (always ? " always" : " once") +
+                                  " failing with " + errnoName(error);
+        prepare();
+        const Outcome o =
+            run("fiu-run -x -f '' -c 'enable name=" + std::string(p.point) +
+                ",failinfo=" + std::to_string(error) + (always ? "" : ",onetime=1") + "'");
+        table << p.point << '\t' << (always ? "always" : "first") << '\t' << errnoName(error)
+              << '\t' << describe(o) << '\n';
+        expectSound(o, where, error, std::string(p.point) == "posix/io/dir/unlink");
       }
-      expectBackupsWhole(o, where);
-      // A removal that fails may leave the very name it was to remove.
-      std::string leftover;
-      if (call == "unlink") {
-        for (const auto& entry : o.files) {
-          if (entry.first.starts_with(".")) leftover = entry.first;
-        }
-      }
-      // A backup made under another name than a clean run's (one taken,
-      // a folder that could not be listed) is still a whole backup.
-      expectNothingBeside(o, where, leftover, true);
     }
   }
 }
@@ -411,7 +459,7 @@ TEST_P(Injection, AKillAtEachCallIsRecoveredByTheNextRun) {
     }
     // A save that was past its commit point is saved again, over a new
     // backup where it makes numbered ones.
-    expectNothingBeside(next, where + ", then the next run", "", true);
+    expectNothingBeside(next, where + ", then the next run", {}, true);
     EXPECT_EQ(leftovers(next), "none") << where;
   }
 }
