@@ -37,12 +37,13 @@ t_other_sections=(
 # Claims: claim COMMAND INPUT STATUS CHECK: the command exactly as the
 # README writes it, its standard input (printf's form), its status, and a
 # check run after it (the command's output is in $t_out, the folder's files
-# as they were before it in $t_before/).
+# as they were before it in $t_before/). With pipefail on, a check reads a
+# pipe to its end: grep -q would stop early and fail the writer now and then.
 declare -A t_inputs t_statuses t_checks
 claim() { t_inputs[$1]=$2; t_statuses[$1]=$3; t_checks[$1]=$4; }
 
 claim 'sheetfix' 'HERO\ndex 25\n\n' 0 \
-  'grep -q "Dex: 25" "$t_out" && sheetfix --print HERO | grep -q "\"Dex\": 25,"'
+  'grep -q "Dex: 25" "$t_out" && sheetfix --print HERO | grep "\"Dex\": 25," >/dev/null'
 claim "printf 'dex 25\\n\\n' | sheetfix HERO" '' 0 'grep -q "Saving HERO.vok" "$t_out"'
 claim 'pathtime --stats' '' 0 \
   'grep -q "^ *30 searches: min .*, median .*, mean .*, max .*, sd " "$t_out"'
