@@ -345,4 +345,62 @@ inline constexpr std::size_t kScalarValues = [] {
   return count;
 }();
 
+namespace detail {
+
+// The walk reads each count before the lists it counts, and no two fields
+// or named scalars share a JSON key.
+constexpr bool countsComeFirst() {
+  bool ok = true;
+  std::array<const CountField*, 8> read{};
+  std::size_t counts = 0;
+  forEachField([&]<class Field>(const Field& field) {
+    if constexpr (std::is_same_v<Field, CountField>) {
+      read.at(counts++) = &field;
+    } else if constexpr (requires { field.count; }) {
+      bool seen = false;
+      for (std::size_t k = 0; k < counts; ++k)
+        seen = seen || read[k]->member == field.count->member;
+      ok = ok && seen;
+    }
+  });
+  return ok;
+}
+static_assert(countsComeFirst());
+
+constexpr bool keysDiffer() {
+  std::array<std::string_view, 64> keys{};
+  std::size_t count = 0;
+  forEachField([&]<class Field>(const Field& field) {
+    if constexpr (requires { field.name; }) keys.at(count++) = field.name;
+  });
+  forEachScalar([&](const auto& scalar, std::size_t) {
+    if constexpr (requires { scalar.name; }) {
+      if (!scalar.name.empty()) keys.at(count++) = scalar.name;
+    }
+  });
+  for (std::size_t a = 0; a < count; ++a) {
+    for (std::size_t b = a + 1; b < count; ++b) {
+      if (keys[a] == keys[b]) return false;
+    }
+  }
+  return true;
+}
+static_assert(keysDiffer());
+
+// The scalar block is 312 bytes.
+constexpr std::size_t scalarBytes() {
+  std::size_t bytes = 0;
+  forEachScalar([&bytes]<class Scalar>(const Scalar&, std::size_t) {
+    if constexpr (requires { Scalar::length; }) {
+      bytes += 2 * Scalar::length;
+    } else {
+      bytes += sizeof(typename Scalar::Value);
+    }
+  });
+  return bytes;
+}
+static_assert(scalarBytes() == 312);
+
+}  // namespace detail
+
 }  // namespace sheetfix::fields
