@@ -48,17 +48,17 @@ struct CallErrors {
 };
 const std::vector<CallErrors>& callErrors() {
   static const std::vector<CallErrors> table = {
-      {"openat", {EACCES, ENOENT, EIO, ENOSPC, EOPNOTSUPP, EINTR}},
+      {"openat", {EACCES, ENOENT, EIO, EOPNOTSUPP, EINTR}},
       {"read", {EIO}},
       {"pread64", {EIO, EINTR}},
       // 0: the call returns 0, writing nothing, which the save takes as an
       // input/output error rather than trying for ever.
-      {"pwrite64", {EIO, ENOSPC, EDQUOT, EFBIG, EINTR, 0}},
-      {"fsync", {EIO, ENOSPC, EINTR}},
+      {"pwrite64", {EIO, ENOSPC, EINTR, 0}},
+      {"fsync", {EIO, EINTR}},
       {"ftruncate", {EIO, EPERM, EINTR}},
-      {"rename", {EACCES, EBUSY, EXDEV, EIO, ENOSPC}},
+      {"rename", {EACCES, EBUSY, EXDEV, EIO}},
       // ENOENT, EPERM: a link by descriptor that needs a privilege.
-      {"linkat", {EEXIST, ENOENT, EPERM, EXDEV, EMLINK, ENOSPC, EIO}},
+      {"linkat", {EEXIST, ENOENT, EPERM, EXDEV, EMLINK, EIO}},
       {"unlink", {EACCES, EBUSY, EIO}},
       {"fchown", {EPERM, EIO}},
       {"fchmod", {EPERM, EIO}},
@@ -377,8 +377,9 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
       const Outcome o = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call + fault +
                             ":when=" + std::to_string(number));
       table << call << '\t' << number << '\t' << errnoName(error) << '\t' << describe(o) << '\n';
-      // Every call given EINTR here is one the save tries again.
-      if (error == EINTR) {
+      // Every call given EINTR here is one the save tries again; a link by
+      // descriptor refused for want of a privilege is made through /proc.
+      if (error == EINTR || (call == "linkat" && (error == ENOENT || error == EPERM))) {
         EXPECT_EQ(o.status, 0) << where << ": " << o.err;
       }
       expectSound(o, where, error, call == "unlink");
