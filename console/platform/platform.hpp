@@ -62,8 +62,12 @@ class TerminationHold {
   // The signal waiting (SIGTERM for a Windows close), or 0.
   static int pending();
   // Takes every waiting one away (for work that went past its point of no
-  // return); returns the first, or 0.
+  // return); returns the first of those it took, or 0.
   static int dismiss();
+
+  // Tests only: called by dismiss just before it takes, so that a test can
+  // send a signal (or a Windows close) at that last moment. Null in a run.
+  static inline void (*beforeDismissTakes)() = nullptr;
 
  private:
   struct Saved;

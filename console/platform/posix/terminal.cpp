@@ -520,12 +520,22 @@ int TerminationHold::pending() {
 }
 
 int TerminationHold::dismiss() {
-  const int first = pending();
+  if (beforeDismissTakes != nullptr) beforeDismissTakes();
+  // What is reported is what is taken: a signal that lands while this runs
+  // is either taken here, and said, or comes after, and takes effect when
+  // the hold goes. A look at the pending set first would leave a moment in
+  // which one is taken unsaid.
   const sigset_t held = terminateSet();
   const timespec now{};
-  while (sigtimedwait(&held, nullptr, &now) > 0) {
+  int first = 0;
+  for (;;) {
+    const int taken = sigtimedwait(&held, nullptr, &now);
+    if (taken > 0) {
+      if (first == 0) first = taken;
+    } else if (errno != EINTR) {
+      return first;  // EAGAIN: none waits any more
+    }
   }
-  return first;
 }
 
 }  // namespace console
