@@ -50,8 +50,9 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
 // - Windows: the console's close, logoff and shutdown events (Ctrl+C and
 //   Ctrl+Break never cut in: they arrive as the break, at the next key
 //   read). One that came meanwhile counts as SIGTERM, and ends the process
-//   when the last hold goes; dismissed, with status 0, since the system
-//   gives a closing console no time to say more.
+//   when the last hold goes; dismissed, it waits for the run to end by
+//   itself (within the few seconds the system gives a closing console), so
+//   that the run can say what became of the work and end with its status.
 class TerminationHold {
  public:
   TerminationHold();

@@ -106,6 +106,32 @@ TEST(WindowsProgramsTest, PipedSheetfixEditsASampleByteExactlyAndLeavesNothingBe
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"HERO.vok"});
 }
 
+// The console closed past the save's commit point (closeprobe sends the
+// close just before the save dismisses what waited for it): the file is
+// saved, the run says so and ends with status 0, as a hangup there does on
+// POSIX.
+TEST(WindowsProgramsTest, ConsoleClosedPastTheCommitPointSaysTheFileWasSaved) {
+  Folder folder;
+  const std::filesystem::path sample =
+      std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  std::filesystem::copy_file(sample, folder / "HERO.vok");
+  const Bytes old = readBytes(sample);
+  sheetfix::CharacterRecord record = sheetfix::readCharacter(old);
+  record.Str = 17;
+  record.clearedOnSave = 0;
+  const Bytes expected = sheetfix::overwrittenContent(sheetfix::writeCharacter(record), old);
+
+  const ProgramRun run = runProgram("closeprobe", "HERO\r\nstr 17\r\n\r\n", folder.path());
+  EXPECT_EQ(run.status, 0u) << run.output;
+  EXPECT_NE(run.output.find("Saving HERO.vok"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("sheetfix: HERO.vok: saved; the end (SIGTERM) came while saving and "
+                            "waited for it\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readBytes(folder / "HERO.vok"), expected);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"HERO.vok"});
+}
+
 TEST(WindowsProgramsTest, PipedSheetfixRefusesAMissingFileAndLeavesNothing) {
   Folder folder;
   const ProgramRun run = runProgram("sheetfix", "NOBODY\n", folder.path());

@@ -72,8 +72,9 @@ std::atomic<bool> gBreak{false};
 // TerminationHold: how many live, and whether an end is waiting for them.
 std::atomic<int> gDeferred{0};
 std::atomic<bool> gEnding{false};
-// The status the waiting end takes instead of its own (-1: its own).
-std::atomic<int> gEndStatus{-1};
+// Set when a hold's work, past its point of no return, took the waiting
+// end (dismiss): the run then ends by itself and says so.
+std::atomic<bool> gEndTaken{false};
 // Whether key input comes from the console: then Ctrl+C is the break;
 // otherwise (lines from a pipe) it ends the run at once, as SIGINT does.
 std::atomic<bool> gKeysFromConsole{false};
@@ -107,9 +108,18 @@ void waitForDeferredWork() {
 
 [[noreturn]] void endNow(int status) {
   waitForDeferredWork();
+  if (gEndTaken.load()) {
+    // The work took this end: the run goes on to say on standard error that
+    // the file was saved, and ends with its own status, as after a hangup
+    // past a POSIX save's commit point. This thread waits for that (ending
+    // the process here would cut the line off); should the run not end, the
+    // end is the work's: status 0.
+    for (int waited = 0; waited < 10000; waited += 10) Sleep(10);
+    restoreConsole();
+    ExitProcess(static_cast<UINT>(kExitNormal));
+  }
   restoreConsole();
-  const int instead = gEndStatus.load();
-  ExitProcess(static_cast<UINT>(instead >= 0 ? instead : status));
+  ExitProcess(static_cast<UINT>(status));
 }
 
 BOOL WINAPI onControl(DWORD event) {
@@ -149,7 +159,10 @@ class ConsoleSession {
 
   ~ConsoleSession() {
     restore();
-    SetConsoleCtrlHandler(onControl, FALSE);
+    // A close under way holds the system's handler list while onControl
+    // waits for the run: taking the handler away would wait for it in turn.
+    // The process is ending in any case.
+    if (!gEnding.load()) SetConsoleCtrlHandler(onControl, FALSE);
     SetUnhandledExceptionFilter(previousFilter_);
   }
 
@@ -476,9 +489,11 @@ TerminationHold::~TerminationHold() { --gDeferred; }
 int TerminationHold::pending() { return gEnding.load() ? SIGTERM : 0; }
 
 int TerminationHold::dismiss() {
+  if (beforeDismissTakes != nullptr) beforeDismissTakes();
+  // An end that comes after this look is not taken: it ends the process
+  // when the last hold goes, as a POSIX signal after a dismissal does.
   if (!gEnding.load()) return 0;
-  // The work is done and complete: the waiting end ends with status 0.
-  gEndStatus = kExitNormal;
+  gEndTaken = true;
   return SIGTERM;
 }
 
