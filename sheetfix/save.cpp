@@ -501,7 +501,7 @@ class Save {
  private:
   SaveResult finish(SaveOutcome outcome) {
     files_.syncFolder(folderOf(target_));
-    return {outcome, files_.dismissTermination()};
+    return {outcome, 0};
   }
 
   // A hangup or termination before the commit point: nothing of this save
@@ -707,8 +707,13 @@ SaveResult saveLayout(const std::string& name, const FileStamp& loadedStamp,
                       std::span<const std::uint8_t> layout, const BackupPolicy& backup,
                       FileSystem& files) {
   const Held held(files);
-  Save save(files, name, layout, backup);
-  return save.run(loadedStamp);
+  SaveResult result = Save(files, name, layout, backup).run(loadedStamp);
+  // Taken once the save's files are closed, just before the hold goes:
+  // closing a replaced file frees its blocks, which takes a while, and an
+  // end that comes meanwhile is past the commit point too, to be said.
+  if (result.outcome != SaveOutcome::ChangedSinceLoad)
+    result.heldSignal = files.dismissTermination();
+  return result;
 }
 
 }  // namespace sheetfix

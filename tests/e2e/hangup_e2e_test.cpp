@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/escapes.hpp"
+#include "tests/support/process_wait.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 #include "tmux_harness.hpp"
 
@@ -58,9 +60,16 @@ class PtySession {
     return terminal_.waitForText(needle, timeoutMs);
   }
 
-  // Keeps reading for `ms`, so the program never blocks on a full terminal.
-  void settle(int ms) {
-    terminal_.readUntil([] { return false; }, ms);
+  // Types `keys` and waits until the job has taken them and waits for more,
+  // reading all the while, so the program never blocks on a full terminal.
+  // False when it has gone or never got there.
+  bool typeAndWaitForIt(std::string_view keys, int timeoutMs = 10000) {
+    const pid_t pid = jobPid().value_or(-1);
+    const auto step = [this] { terminal_.drain(5); };
+    const std::optional<long> before = test_support::waitUntilWaiting(pid, timeoutMs, step);
+    if (!before) return false;
+    type(keys);
+    return test_support::waitForNextWait(pid, *before, timeoutMs, step);
   }
 
   // The window closes.
@@ -179,10 +188,8 @@ TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {
     auto session = start(c.ignored);
     session->type("HERO\r");
     ASSERT_TRUE(session->waitForOutput("Simply hitting Enter will end")) << session->output();
-    session->type("dex 25\r");
-    session->settle(300);
-    session->type("str 3");
-    session->settle(200);
+    ASSERT_TRUE(session->typeAndWaitForIt("dex 25\r")) << session->output();
+    ASSERT_TRUE(session->typeAndWaitForIt("str 3")) << session->output();
     session->closeTerminal();
     EXPECT_EQ(session->waitForStatus(), 129);
     expectFileUntouched();
@@ -190,10 +197,10 @@ TEST_F(HangupTest, ClosedMidEditEndsAt129WithoutASave) {
 }
 
 TEST_F(HangupTest, HangupDuringALongSaveUndoesItOrFindsItDone) {
-  // A tail of 200 MB makes the save long. The hangup 50 ms after the last
-  // Enter lands before the save's commit point: the save is undone and the
-  // run ends as a hangup (129, "nothing saved"). Were it past that point,
-  // the file would be saved and the run would end with 0.
+  // A tail of 200 MB makes the save long. The hangup as soon as the save
+  // has shown lands before the save's commit point: the save is undone and
+  // the run ends as a hangup (129, "nothing saved"). Were it past that
+  // point, the file would be saved and the run would end with 0.
   {
     std::ofstream grow(folder_ / "HERO.vok", std::ios::binary | std::ios::app);
     const std::string block(1 << 20, 'T');
@@ -205,11 +212,11 @@ TEST_F(HangupTest, HangupDuringALongSaveUndoesItOrFindsItDone) {
   ASSERT_TRUE(pid.has_value());
   session->type("HERO\r");
   ASSERT_TRUE(session->waitForOutput("Simply hitting Enter will end")) << session->output();
-  session->type("dex 25\r");
-  session->settle(300);
+  ASSERT_TRUE(session->typeAndWaitForIt("dex 25\r")) << session->output();
   session->type("\r");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(::kill(*pid, SIGHUP), 0);
+  ASSERT_TRUE(session->waitForOutput("Saving HERO.vok")) << session->output();
+  // The save may be over already (the job gone: ESRCH).
+  ASSERT_TRUE(::kill(*pid, SIGHUP) == 0 || errno == ESRCH);
   const std::optional<int> status = session->waitForStatus(60000);
   ASSERT_TRUE(status.has_value());
   const fixture::Bytes after = readBytes(folder_ / "HERO.vok");
@@ -224,8 +231,7 @@ TEST_F(HangupTest, HangupDuringALongSaveUndoesItOrFindsItDone) {
 
 TEST_F(HangupTest, ClosedAtTheNamePromptCreatesAndDeletesNothing) {
   auto session = start();
-  session->type("HER");
-  session->settle(200);
+  ASSERT_TRUE(session->typeAndWaitForIt("HER")) << session->output();
   session->closeTerminal();
   EXPECT_EQ(session->waitForStatus(), 129);
   expectFileUntouched();
@@ -257,8 +263,12 @@ TEST_F(HangupTest, ATerminalInItsOwnLineModeEndsAsARawOneDoes) {
     session->type(keys.substr(0, enter + 1));
     ASSERT_TRUE(session->waitForOutput("Dex: 25")) << session->output();
     session->type(keys.substr(enter + 1));
-    session->settle(200);
-    if (c.close) session->closeTerminal();
+    // The terminal's own line mode keeps a line until its end: what is
+    // typed is echoed, and the program is woken by none of it.
+    if (c.close) {
+      ASSERT_TRUE(session->waitForOutput(keys.substr(enter + 1))) << session->output();
+      session->closeTerminal();
+    }
     EXPECT_EQ(session->waitForStatus(), c.status) << session->output();
     if (c.shown != nullptr) {
       EXPECT_NE(session->output().find(c.shown), std::string::npos) << session->output();
@@ -282,8 +292,9 @@ TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {
   auto session = start(ignored);
   const std::optional<int> pid = session->jobPid();
   ASSERT_TRUE(pid.has_value());
+  // An ignored signal is dropped as it is sent: nothing is left to arrive
+  // later.
   for (int signal : ignored) ASSERT_EQ(::kill(*pid, signal), 0);
-  session->settle(300);
   // Still there and still answering.
   session->type("NOPE\r");
   EXPECT_EQ(session->waitForStatus(), 1) << session->output();
