@@ -6,7 +6,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -14,6 +18,7 @@
 
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
+#include "tests/support/process_wait.hpp"
 #include "tmux_harness.hpp"
 
 namespace {
@@ -170,31 +175,92 @@ TEST_F(ApplyEndToEnd, RefusalLeavesTheFolderAsItWas) {
   }
 }
 
+// sheetfix run in the folder with `arguments`, its standard input `input`
+// (closed here once given to it), and its standard output and error
+// collected; `writer` is called once it waits in a wait of its own (for the
+// document's writer), and gets the child's pid.
+struct WaitedRun {
+  int status = -1;
+  std::string output;
+  bool waited = false;  // the program was seen waiting before the writer came
+};
+
+WaitedRun runAndWriteLate(const std::string& folder, const std::vector<std::string>& arguments,
+                          int input, const std::function<void()>& writer) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  const std::string program = e2e::binPath("sheetfix");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    if (::chdir(folder.c_str()) != 0) ::_exit(121);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(input);
+  WaitedRun run;
+  run.waited = test_support::waitUntilWaiting(child, 20000).has_value();
+  writer();
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
 // A document that is a pipe is read as it comes: a FIFO whose writer opens
-// it late, and a pipe whose data comes late, as from <(jq ...).
+// it only once sheetfix waits for it, and a pipe whose data comes only once
+// sheetfix waits to read it, as from <(jq ...).
 TEST_F(ApplyEndToEnd, DocumentFromAPipeWaitsForItsWriter) {
   writeBytes(path("HERO.vok"), readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok"));
   ASSERT_EQ(::mkfifo(path("doc.json").c_str(), 0600), 0);
+  const auto writeAll = [](int fd, const std::string& text) {
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  };
   struct Case {
-    std::string command;
+    const char* name;
+    bool fifo;  // else a pipe on standard input
     std::string dex;
   };
-  // The writer gives up after a while, so that a reader gone early leaves
-  // no process behind.
-  const Case cases[] = {
-      {R"(( (sleep 0.3; exec timeout 10 sh -c 'echo "{\"Dex\": 25}" > doc.json') >/dev/null 2>&1 & ); )" +
-           sheetfix() + " --apply doc.json HERO",
-       "\"Dex\": 25,"},
-      {R"((sleep 0.3; echo '{"Dex": 26}') | )" + sheetfix() + " --apply /dev/stdin HERO",
-       "\"Dex\": 26,"},
-  };
+  const Case cases[] = {{"a FIFO opened late", true, "25"}, {"a pipe written late", false, "26"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(c.name);
+    const std::string document = "{\"Dex\": " + c.dex + "}\n";
+    WaitedRun run;
+    if (c.fifo) {
+      run = runAndWriteLate(folder_.path(), {"--apply", "doc.json", "HERO"},
+                            ::open("/dev/null", O_RDONLY | O_CLOEXEC), [&] {
+                              // Not blocking: a reader gone early fails the open at once.
+                              writeAll(::open(path("doc.json").c_str(), O_WRONLY | O_NONBLOCK),
+                                       document);
+                            });
+    } else {
+      int in[2];
+      ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      run = runAndWriteLate(folder_.path(), {"--apply", "/dev/stdin", "HERO"}, in[0],
+                            [&] { writeAll(in[1], document); });
+    }
+    EXPECT_TRUE(run.waited) << "never seen waiting for the document";
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 0);
     int status = -1;
-    EXPECT_EQ(run(c.command + " 2>&1", &status), "");
-    EXPECT_EQ(status, 0);
-    const std::string printed = run(sheetfix() + " --print HERO", &status);
-    EXPECT_NE(printed.find(c.dex), std::string::npos) << printed;
+    const std::string printed = this->run(sheetfix() + " --print HERO", &status);
+    EXPECT_NE(printed.find("\"Dex\": " + c.dex + ","), std::string::npos) << printed;
   }
 }
 
