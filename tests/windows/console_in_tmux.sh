@@ -70,10 +70,24 @@ case "$mode" in
   sheet)
     start "wine '$bin/sheetfix.exe'"
     await "Enter filename to alter (.vok assumed):" 60
-    sleep 2  # the console takes keys once the program reads them
-    tmux -L "$socket" send-keys HERO Enter
+    # Keys sent before the program reads the console are lost: the name is
+    # sent again until the prompt shows it.
+    typed=no
+    for _ in 1 2 3 4 5; do
+      tmux -L "$socket" send-keys HERO
+      if await "Enter filename to alter (.vok assumed):HERO" 10 >/dev/null; then
+        typed=yes
+        break
+      fi
+    done
+    [ "$typed" = yes ] || await "Enter filename to alter (.vok assumed):HERO" 1
+    tmux -L "$socket" send-keys Enter
     await "Simply hitting Enter will end" 30
-    sleep 1
+    # The sheet is drawn in more than one frame: its last row comes last.
+    for _ in $(seq 1 120); do
+      if diff -q <(pane) "$source/tests/windows/hero_sheet.txt" >/dev/null; then break; fi
+      sleep 0.25
+    done
     if ! diff <(pane) "$source/tests/windows/hero_sheet.txt"; then
       echo "the sheet differs from tests/windows/hero_sheet.txt"
       exit 1
