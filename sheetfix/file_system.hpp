@@ -55,6 +55,12 @@ struct Failure {
   explicit operator bool() const { return fault != Fault::None; }
 };
 
+// A lock on a whole file, held until the handle it was taken on closes.
+enum class LockKind : std::uint8_t {
+  Shared,     // readers: waits while someone holds it Exclusive
+  Exclusive,  // one save at a time; needs a handle open for writing
+};
+
 class FileSystem {
  public:
   using Handle = int;
@@ -74,6 +80,9 @@ class FileSystem {
   // An existing file, for reading, or for reading and writing.
   virtual Failure open(const std::string& path, bool forWriting, Handle& file) = 0;
   virtual void close(Handle file) = 0;
+  // Waits for the lock on the open file. It binds only programs that ask
+  // for it too. Unsupported where the file system keeps no locks.
+  virtual Failure lock(Handle file, LockKind kind) = 0;
   virtual Failure status(Handle file, FileStatus& status) = 0;
   // Up to into.size() bytes at `offset`; `got` is 0 only at the end.
   virtual Failure read(Handle file, std::uint64_t offset, std::span<std::uint8_t> into,
@@ -99,7 +108,9 @@ class FileSystem {
   // Another name for the open file; never over an existing one (Exists).
   virtual Failure link(Handle file, const std::string& path) = 0;
   // `from` takes the place of `to`, in one step, over whatever was there.
-  // Busy on Windows when another program holds `to`.
+  // Busy on Windows when another program holds `to`. Files of this program
+  // open under either name may stay open (on Windows they are closed
+  // first, which drops their locks).
   virtual Failure rename(const std::string& from, const std::string& to) = 0;
   virtual Failure remove(const std::string& path) = 0;
   // Removes a temporary that a killed save left; one that a live save

@@ -31,6 +31,7 @@ Failure failure(int err) {
     case EPERM:
     case EROFS: fault = Fault::Denied; break;
     case EOPNOTSUPP:
+    case ENOLCK:
     case ENOSYS:
     case EXDEV:
     case EMLINK: fault = Fault::Unsupported; break;
@@ -141,6 +142,21 @@ class PosixFileSystem final : public FileSystem {
   void close(Handle file) override {
     temporaries_.erase(file);
     ::close(file);
+  }
+
+  Failure lock(Handle file, LockKind kind) override {
+    // An open-file-description lock: it belongs to this open of the file,
+    // so closing another descriptor of the same file keeps it.
+    struct flock whole {};
+    whole.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    while (::fcntl(file, F_OFD_SETLKW, &whole) != 0) {
+      if (errno == EINTR) continue;
+      // A kernel without such locks.
+      if (errno == EINVAL) return failure(ENOLCK);
+      return lastFailure();
+    }
+    return {};
   }
 
   Failure status(Handle file, FileStatus& status) override {

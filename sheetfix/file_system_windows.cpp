@@ -127,6 +127,8 @@ class OwnedHandle {
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The byte a save's lock covers (LockFileEx takes offsets past the end).
+constexpr std::uint64_t kLockByte = std::uint64_t{1} << 62;
 
 OwnedHandle openFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
                      DWORD flags = FILE_ATTRIBUTE_NORMAL) {
@@ -246,6 +248,14 @@ class WindowsFileSystem final : public FileSystem {
 
   void close(Handle file) override { open_.erase(file); }
 
+  Failure lock(Handle file, LockKind kind) override {
+    // One byte far past any data: Windows' locks forbid others to read and
+    // write what they cover, and this one must only keep saves apart.
+    OVERLAPPED position = at(kLockByte);
+    const DWORD flags = kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    return LockFileEx(handle(file), flags, 0, 1, 0, &position) ? Failure{} : lastFailure();
+  }
+
   Failure status(Handle file, FileStatus& status) override {
     return statusOf(handle(file), status);
   }
@@ -330,6 +340,11 @@ class WindowsFileSystem final : public FileSystem {
   Failure rename(const std::string& from, const std::string& to) override {
     const std::wstring source = wideName(from);
     const std::wstring replaced = wideName(to);
+    // Windows moves no file that this program holds open without sharing
+    // its removal, and replaces none held open at all.
+    for (auto& [id, entry] : open_) {
+      if (entry.path == source || entry.path == replaced) entry.handle.close();
+    }
     if (GetFileAttributesW(replaced.c_str()) == INVALID_FILE_ATTRIBUTES)
       return moveOver(source, replaced);
     // A file someone holds open without sharing its removal cannot be

@@ -152,9 +152,11 @@ class Temporary {
       if (Failure failed = files_.nameTemporary(file_.get())) return failed;
       named_ = true;
     }
-    close();
+    // Still open, and so still locked: no other run's clean-up of
+    // leftovers takes it before it is in place.
     Failure failed = files_.rename(path_, path);
     if (!failed) named_ = false;
+    close();
     return failed;
   }
   // Gives it the name `path`, never over an existing file; its own
@@ -371,6 +373,19 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
     if (failed.fault == Fault::NotFound) return LoadResult::Missing;
     fail(failed, name);
   }
+  // A live in-place save holds the file's lock until its rollback copy
+  // goes: a copy seen is looked at under the lock, and may be gone then.
+  Opened guard(files);
+  if (FileStatus present; !files.status(rollbackPath(target), false, present)) {
+    LockKind kind = LockKind::Exclusive;
+    if (mode != LoadMode::Edit || files.open(target, true, guard.handle())) {
+      kind = LockKind::Shared;
+      check(files.open(target, false, guard.handle()), name);
+    }
+    if (Failure failed = files.lock(guard.get(), kind); failed.fault != Fault::Unsupported) {
+      check(failed, name);
+    }
+  }
   FoundRollback found = findRollback(files, target, file.get());
   const bool fits = found.kind == FoundRollback::Kind::Fits;
   loaded.rolledBack = fits;
@@ -457,7 +472,7 @@ class Save {
  public:
   Save(FileSystem& files, const std::string& name, std::span<const std::uint8_t> layout,
        const BackupPolicy& policy)
-      : files_(files), name_(name), layout_(layout), policy_(policy), old_(files) {}
+      : files_(files), name_(name), layout_(layout), policy_(policy), lock_(files), old_(files) {}
   ~Save() {
     if (!stagedBackup_.empty()) files_.remove(stagedBackup_);
   }
@@ -472,6 +487,10 @@ class Save {
     // Before anything is looked at: a leftover could be a second name of
     // the file.
     removeLeftovers(files_, target_);
+    loaded_ = loadedStamp;
+    // One save at a time: a second waits here, then finds the file
+    // changed by the first.
+    if (!lockTarget()) return {SaveOutcome::ChangedSinceLoad, 0};
     if (Failure failed = files_.open(target_, false, old_.handle())) {
       if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
       fail(failed, name_);
@@ -488,14 +507,13 @@ class Save {
       if (status_.regular && status_.links == 1) {
         if (std::optional<SaveOutcome> replaced = replace()) return finish(*replaced);
       }
-      writeInPlace();
+      return finish(writeInPlace());
     } catch (...) {
       // A save that fails before it writes over the file leaves no backup
       // of its own, as it leaves no other trace.
       if (!writing_) removeBackupMade();
       throw;
     }
-    return finish(SaveOutcome::InPlace);
   }
 
  private:
@@ -504,12 +522,54 @@ class Save {
     return {outcome, 0};
   }
 
+  // Holds the file's lock from the check against the load to the end of
+  // the save (until the rename, for Windows). False when the file went
+  // meanwhile.
+  bool lockTarget() {
+    LockKind kind = LockKind::Exclusive;
+    Failure opened = files_.open(target_, true, lock_.handle());
+    // A file this user may not write can still be replaced: saves of it
+    // share the lock, and only the second check below keeps them apart.
+    if (opened.fault == Fault::Denied) {
+      kind = LockKind::Shared;
+      opened = files_.open(target_, false, lock_.handle());
+    }
+    if (opened) {
+      if (opened.fault == Fault::NotFound) return false;
+      fail(opened, name_);
+    }
+    // Where the file system keeps no locks, the checks of the file's
+    // stamp are all there is.
+    if (Failure failed = files_.lock(lock_.get(), kind); failed.fault != Fault::Unsupported) {
+      check(failed, name_);
+    }
+    return true;
+  }
+
+  // The file under its name is still the one loaded, as far as another
+  // program that never locks it can be seen: this save's own backup link
+  // changes only its status time.
+  bool stillAsLoaded() {
+    FileStatus now;
+    if (Failure failed = files_.status(target_, true, now)) {
+      if (failed.fault == Fault::NotFound) return false;
+      fail(failed, name_);
+    }
+    return now.stamp.device == loaded_.device && now.stamp.inode == loaded_.inode &&
+           now.stamp.size == loaded_.size && now.stamp.modified == loaded_.modified;
+  }
+
   // A hangup or termination before the commit point: nothing of this save
-  // stays. Past it, a backup that replaces an older one takes its name.
-  void commitPoint() {
+  // stays, and so where the file changed after all (false). Past it, a
+  // backup that replaces an older one takes its name.
+  [[nodiscard]] bool commitPoint() {
     if (const int signal = files_.pendingTermination(); signal != 0) {
       removeBackupMade();
       throw SaveAbandoned(signal);
+    }
+    if (!stillAsLoaded()) {
+      removeBackupMade();
+      return false;
     }
     if (!stagedBackup_.empty()) {
       if (Failure failed = files_.rename(stagedBackup_, backupPath_)) fail(failed, backupPath_);
@@ -517,6 +577,7 @@ class Save {
       backupMade_ = true;
       replacedOlderBackup_ = true;
     }
+    return true;
   }
 
   void chooseBackup() {
@@ -610,8 +671,7 @@ class Save {
       linked = linkBackup();
       if (!linked) copyBackup();
     }
-    commitPoint();
-    old_.close();  // Windows refuses to replace a file held open
+    if (!commitPoint()) return SaveOutcome::ChangedSinceLoad;
     if (Failure failed = replacement.placeOver(target_)) {
       // A sticky folder, or (on Windows) another program holding the file:
       // in place instead; a linked backup is a name of the very file that
@@ -620,6 +680,7 @@ class Save {
         removeBackupMade();
         fail(failed, name_);
       }
+      old_.close();
       check(files_.open(target_, false, old_.handle()), name_);
       if (linked) {
         files_.remove(backupPath_);
@@ -649,7 +710,7 @@ class Save {
     return true;
   }
 
-  void writeInPlace() {
+  SaveOutcome writeInPlace() {
     if (!backupPath_.empty() && !backupMade_ && stagedBackup_.empty()) copyBackup();
     Bytes overwritten;
     check(readOnto(files_, old_.get(), 0, layout_.size(), overwritten), name_);
@@ -662,11 +723,16 @@ class Save {
     const auto withdrawRollback = [&] {
       if (rollback) files_.remove(rollbackName);
     };
+    bool unchanged = false;
     try {
-      commitPoint();
+      unchanged = commitPoint();
     } catch (...) {
       withdrawRollback();
       throw;
+    }
+    if (!unchanged) {
+      withdrawRollback();
+      return SaveOutcome::ChangedSinceLoad;
     }
     writing_ = true;
     Failure failed = files_.write(file.get(), 0, layout_);
@@ -685,6 +751,7 @@ class Save {
     }
     file.close();
     if (rollback) check(files_.remove(rollbackName), rollbackName);
+    return SaveOutcome::InPlace;
   }
 
   FileSystem& files_;
@@ -692,6 +759,8 @@ class Save {
   std::span<const std::uint8_t> layout_;
   const BackupPolicy& policy_;
   std::string target_;
+  FileStamp loaded_;
+  Opened lock_;  // held from the check against the load to the end
   Opened old_;
   FileStatus status_;
   std::string backupPath_;  // empty: no backup

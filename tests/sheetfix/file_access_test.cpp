@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -137,8 +138,9 @@ TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
     SaveOutcome outcome;
   };
   const Case cases[] = {
-      {"an ACL and a user attribute", "chmod 640 F && setfacl -m u:nobody:rw F && setfattr -n user.c -v x F",
-       false, false, SaveOutcome::Replaced},
+      {"an ACL and a user attribute",
+       "chmod 640 F && setfacl -m u:nobody:rw F && setfattr -n user.c -v x F", false, false,
+       SaveOutcome::Replaced},
       {"another user's file saved by root", "chown 1234:2345 F && chmod 4750 F", false, false,
        SaveOutcome::Replaced},
       {"a group-writable file saved by a member who does not own it",
@@ -158,11 +160,10 @@ TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
     const std::string command = "cd '" + folder_.path() + "' && " + c.setUp;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string before = metadataOf(file);
-    const BackupPolicy copied = c.hardLinked ? BackupPolicy{BackupControl::Simple, "~"}
-                                             : BackupPolicy{};
+    const BackupPolicy copied =
+        c.hardLinked ? BackupPolicy{BackupControl::Simple, "~"} : BackupPolicy{};
     const auto save = [&] { return static_cast<int>(saveFile(file, pattern(7000, 5), copied)); };
-    EXPECT_EQ(c.unprivilegedSaver ? runUnprivileged(save) : save(),
-              static_cast<int>(c.outcome));
+    EXPECT_EQ(c.unprivilegedSaver ? runUnprivileged(save) : save(), static_cast<int>(c.outcome));
     EXPECT_EQ(metadataOf(file), before);
     EXPECT_EQ(readBytes(file), joined(pattern(7000, 5), pattern(9000, 3), 7000));
     // The copy a hard-linked file's backup is keeps the same.
@@ -408,6 +409,75 @@ TEST_F(SaveFile, KilledInPlaceWriteIsUndoneByTheNextLoad) {
   }
   ::testing::Test::RecordProperty("rolled_back", rolledBack);
   std::cout << "in-place kills undone from the rollback copy: " << rolledBack << " of 200\n";
+}
+
+// Whether /proc/locks shows a request waiting for a lock on `inode`.
+bool lockAwaited(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(SaveFile, ASecondSaveWaitsForTheFirstsLockThenFindsTheFileChangedAndWritesNothing) {
+  // This process stands for the first save: it holds the file's lock, and
+  // replaces the file, as a save does, while the second waits.
+  struct Case {
+    const char* what;
+    bool hardLinked;
+  };
+  const Case cases[] = {{"a replace", false}, {"an in-place write", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("HERO.vok");
+    writeBytes(file, pattern(9000, 3));
+    if (c.hardLinked) {
+      ASSERT_EQ(::link(file.c_str(), path("COPY.vok").c_str()), 0);
+    }
+    FileStatus loaded;
+    ASSERT_FALSE(systemFileSystem().status(file, true, loaded));
+    const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLKW, &whole), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(held);  // the first save's, not this one's
+      ::alarm(20);
+      ::_exit(static_cast<int>(
+          saveLayout(file, loaded.stamp, pattern(7000, 5), {BackupControl::Simple, "~"}).outcome));
+    }
+    bool waiting = false;
+    for (int look = 0; look < 20000 && !(waiting = lockAwaited(loaded.stamp.inode)); ++look) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) break;  // it did not wait
+      ::usleep(500);
+    }
+    EXPECT_TRUE(waiting) << "the second save did not wait for the lock";
+    const Bytes theirs = pattern(9500, 11);
+    if (c.hardLinked) {
+      test_support::rewriteInPlace(file, theirs);
+    } else {
+      writeBytes(path("first"), theirs);
+      ASSERT_EQ(::rename(path("first").c_str(), file.c_str()), 0);
+    }
+    ::close(held);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveOutcome::ChangedSinceLoad));
+    EXPECT_EQ(readBytes(file), theirs);
+    std::vector<std::string> expected = {"HERO.vok"};
+    if (c.hardLinked) expected.insert(expected.begin(), "COPY.vok");
+    EXPECT_EQ(entries(folder_.path()), expected);
+    for (const std::string& name : entries(folder_.path())) ::unlink(path(name).c_str());
+  }
 }
 
 TEST_F(SaveFile, ALeftoverThatIsASecondNameOfTheFileGoesBeforeTheLinkCountDecides) {

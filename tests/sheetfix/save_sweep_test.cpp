@@ -152,8 +152,8 @@ std::size_t sweep(const Scenario& s) {
   std::size_t calls = 0;
   for (const Trouble trouble : {Trouble::Fail, Trouble::Crash, Trouble::Terminate}) {
     for (std::size_t n = 1;; ++n) {
-      SCOPED_TRACE(std::string(s.what) + ", trouble " +
-                   std::to_string(static_cast<int>(trouble)) + " at call " + std::to_string(n));
+      SCOPED_TRACE(std::string(s.what) + ", trouble " + std::to_string(static_cast<int>(trouble)) +
+                   " at call " + std::to_string(n));
       FakeFileSystem files;
       setUp(files, s);
       files.troubleAt(n + files.calls() + 1, trouble);  // past the test's own status call
@@ -250,6 +250,119 @@ TEST(SaveSweep, RecoveryFromAStoppedInPlaceWriteSurvivesTroubleItself) {
   }
   std::cout << "rollback recovery: the load makes " << calls << " primitive calls\n";
   EXPECT_GT(calls, 5u);
+}
+
+}  // namespace
+}  // namespace sheetfix
+
+namespace sheetfix {
+namespace {
+
+TEST(SaveSweep, AnotherProgramsWriteAtAnyCallIsCaughtUpToTheCommitPoint) {
+  // A program that takes no lock rewrites the file in place just before
+  // the Nth call of a save. Up to the last look before the commit point
+  // the save sees it and writes nothing; only a write landing between that
+  // look and the commit itself is lost. (Without that look, every write
+  // after the check against the load is.)
+  const Scenario scenarios[] = {
+      {"a replace", {}, {}},
+      {"a replace with a simple backup over an older one",
+       {BackupControl::Simple, "~"},
+       {"/d/HERO.vok~"}},
+      {"an in-place write", {}, {}, true},
+      {"an in-place write with a numbered backup",
+       {BackupControl::Numbered, "~"},
+       {"/d/HERO.vok.~1~"},
+       true},
+  };
+  Bytes theirs = oldContent();
+  theirs[100] ^= 0xFF;
+  for (const Scenario& s : scenarios) {
+    std::size_t lost = 0;
+    for (std::size_t n = 1;; ++n) {
+      SCOPED_TRACE(std::string(s.what) + ", their write before call " + std::to_string(n));
+      FakeFileSystem files;
+      setUp(files, s);
+      files.meddleAt(files.calls() + 1 + n, kFile, theirs);
+      const SaveOutcome outcome = save(files, s).outcome;
+      if (!files.meddled()) break;
+      std::set<std::string> expected(s.others.begin(), s.others.end());
+      expected.insert(kFile);
+      if (s.hardLinked) expected.insert("/d/COPY.vok");
+      if (outcome == SaveOutcome::ChangedSinceLoad) {
+        EXPECT_EQ(files.bytes(kFile), theirs);
+        EXPECT_EQ(files.names(), std::vector<std::string>(expected.begin(), expected.end()));
+        for (const std::string& other : s.others) EXPECT_EQ(files.bytes(other), (Bytes{1, 2, 3}));
+        continue;
+      }
+      // Saved: their write came too late to be seen, or after the save.
+      if (files.bytes(kFile) == newContent()) ++lost;
+    }
+    // The commit itself: the rename (or the first write), after a staged
+    // backup's rename where there is one.
+    const std::size_t commitCalls = s.backup.control == BackupControl::Simple ? 2 : 1;
+    EXPECT_LE(lost, commitCalls) << s.what;
+  }
+}
+
+TEST(SaveSweep, ASecondSaveWaitsForTheFirstAndThenFindsTheFileChanged) {
+  const Scenario scenarios[] = {
+      {"a replace", {}, {}},
+      {"an in-place write", {}, {}, true},
+  };
+  fixture::Character c;
+  c.name = "Theirs";
+  const Bytes theirs = fixture::build(c).bytes;
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.what);
+    FakeFileSystem files;
+    setUp(files, s);
+    FileStatus loaded;
+    ASSERT_FALSE(files.status(kFile, true, loaded));
+    // The first save, which this one's lock waits for, got there first.
+    bool waited = false;
+    files.whenCalled("lock", [&] {
+      waited = true;
+      FileStatus now;
+      ASSERT_FALSE(files.status(kFile, true, now));
+      EXPECT_NE(saveLayout(kFile, now.stamp, theirs, {}, files).outcome,
+                SaveOutcome::ChangedSinceLoad);
+    });
+    EXPECT_EQ(
+        saveLayout(kFile, loaded.stamp, newLayout(), {BackupControl::Simple, "~"}, files).outcome,
+        SaveOutcome::ChangedSinceLoad);
+    EXPECT_TRUE(waited) << "the save took no lock";
+    Bytes firstSaved = theirs;
+    const Bytes old = oldContent();
+    firstSaved.insert(firstSaved.end(), old.begin() + static_cast<std::ptrdiff_t>(theirs.size()),
+                      old.end());
+    EXPECT_EQ(files.bytes(kFile), firstSaved);
+    std::vector<std::string> expected = {kFile};
+    if (s.hardLinked) expected.insert(expected.begin(), "/d/COPY.vok");
+    EXPECT_EQ(files.names(), expected);
+  }
+}
+
+TEST(SaveSweep, AnotherRunsCleanUpDuringTheRenameLeavesTheTemporaryAlone) {
+  // Until its rename the new file is a live save's temporary, open and so
+  // locked; another run's clean-up of killed saves' leftovers must not
+  // take it.
+  FakeFileSystem files;
+  const Scenario replace{"a replace", {}, {}};
+  setUp(files, replace);
+  bool cleaned = false;
+  files.whenCalled("rename", [&] {
+    cleaned = true;
+    std::vector<std::string> names;
+    ASSERT_FALSE(files.list("/d", names));
+    for (const std::string& name : names) {
+      if (name.starts_with(".HERO.vok.saving-")) files.removeIfAbandoned("/d/" + name);
+    }
+  });
+  EXPECT_EQ(save(files, replace).outcome, SaveOutcome::Replaced);
+  EXPECT_TRUE(cleaned);
+  EXPECT_EQ(files.bytes(kFile), newContent());
+  EXPECT_EQ(files.names(), std::vector<std::string>{kFile});
 }
 
 }  // namespace

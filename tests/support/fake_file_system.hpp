@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,20 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     return all;
   }
 
+  // Another program's doing, just before the next call of the primitive
+  // named `call` ("lock", "rename", ...), once.
+  void whenCalled(const std::string& call, std::function<void()> meanwhile) {
+    when_[call] = std::move(meanwhile);
+  }
+  // Another program that takes no lock writes `data` over the file `path`
+  // in place, as at call `n` (1-based) of the primitives.
+  void meddleAt(std::size_t n, const std::string& path, Bytes data) {
+    meddleAt_ = n;
+    meddlePath_ = path;
+    meddleData_ = std::move(data);
+  }
+  bool meddled() const { return meddled_; }
+
   // Trouble at call `n` (1-based) of the primitives that can fail.
   void troubleAt(std::size_t n, Trouble trouble) {
     troubleAt_ = n;
@@ -79,21 +94,21 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure resolve(const std::string& name, std::string& target) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("resolve")) return failed;
     if (!has(name)) return notFound();
     target = name;
     return {};
   }
 
   Failure status(const std::string& path, bool, FileStatus& status) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("status")) return failed;
     if (!has(path)) return notFound();
     status = statusOf(names_.at(path));
     return {};
   }
 
   Failure list(const std::string& folder, std::vector<std::string>& names) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("list")) return failed;
     for (const auto& entry : names_) {
       const std::string& path = entry.first;
       if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
@@ -105,7 +120,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure open(const std::string& path, bool forWriting, Handle& file) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("open")) return failed;
     if (!has(path)) return notFound();
     file = next_++;
     handles_[file] = Open{names_.at(path), forWriting, path, false, true};
@@ -114,15 +129,27 @@ class FakeFileSystem final : public sheetfix::FileSystem {
 
   void close(Handle file) override { handles_.erase(file); }
 
+  // Locks never make this single world wait; what another program does
+  // while a lock is awaited is a whenCalled("lock", ...).
+  Failure lock(Handle file, sheetfix::LockKind kind) override {
+    if (Failure failed = step("lock")) return failed;
+    if (kind == sheetfix::LockKind::Exclusive && !handles_.at(file).writable) {
+      return {Fault::Other, 57, "Bad file descriptor"};
+    }
+    ++locks_;
+    return {};
+  }
+  std::size_t locks() const { return locks_; }
+
   Failure status(Handle file, FileStatus& status) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("status")) return failed;
     status = statusOf(node(file));
     return {};
   }
 
   Failure read(Handle file, std::uint64_t offset, std::span<std::uint8_t> into,
                std::size_t& got) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("read")) return failed;
     const Bytes& data = node(file)->data;
     got = offset >= data.size()
               ? 0
@@ -135,7 +162,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     // A write that the crash hits is torn: half of it lands.
     const bool torn = !dead_ && hits(Trouble::Crash);
     if (!torn) {
-      if (Failure failed = step()) return failed;
+      if (Failure failed = step("write")) return failed;
     }
     Node& target = *node(file);
     const std::size_t count = torn ? bytes.size() / 2 : bytes.size();
@@ -151,22 +178,22 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure truncate(Handle file, std::uint64_t size) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("truncate")) return failed;
     node(file)->data.resize(size);
     ++node(file)->version;
     return {};
   }
 
-  Failure flush(Handle) override { return step(); }
+  Failure flush(Handle) override { return step("flush"); }
 
   Failure copyMetadata(Handle from, Handle to) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("copyMetadata")) return failed;
     node(to)->metadata = node(from)->metadata;
     return {};
   }
 
   Failure createTemporary(const std::string& path, Handle& file, bool& named) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("createTemporary")) return failed;
     if (has(path)) return exists();
     auto created = std::make_shared<Node>();
     created->metadata = "new";
@@ -178,7 +205,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure nameTemporary(Handle file) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("nameTemporary")) return failed;
     Open& open = handles_.at(file);
     if (has(open.path)) return exists();
     names_[open.path] = open.node;
@@ -187,14 +214,14 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure link(Handle file, const std::string& path) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("link")) return failed;
     if (has(path)) return exists();
     names_[path] = node(file);
     return {};
   }
 
   Failure rename(const std::string& from, const std::string& to) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("rename")) return failed;
     if (!has(from)) return notFound();
     names_[to] = names_.at(from);
     names_.erase(from);
@@ -202,14 +229,14 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
 
   Failure remove(const std::string& path) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("remove")) return failed;
     if (!has(path)) return notFound();
     names_.erase(path);
     return {};
   }
 
   Failure removeIfAbandoned(const std::string& path) override {
-    if (Failure failed = step()) return failed;
+    if (Failure failed = step("removeIfAbandoned")) return failed;
     for (const auto& [handle, open] : handles_) {
       if (open.temporary && open.path == path) return {};
     }
@@ -217,7 +244,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     return {};
   }
 
-  Failure syncFolder(const std::string&) override { return step(); }
+  Failure syncFolder(const std::string&) override { return step("syncFolder"); }
 
   void holdTermination() override { ++held_; }
   int pendingTermination() override { return pending_; }
@@ -239,12 +266,24 @@ class FakeFileSystem final : public sheetfix::FileSystem {
 
   bool hits(Trouble trouble) const { return trouble_ == trouble && calls_ + 1 == troubleAt_; }
 
-  // One primitive call: the trouble, if this is its call.
-  Failure step() {
+  // One primitive call: what another program does first, if it was
+  // waiting for this call; then the trouble, if this is its call.
+  Failure step(const std::string& call) {
     // A stopped world does nothing more: what its unwinding tries to tidy
     // up stays as it was.
     if (dead_) return {Fault::Other, 57, "stopped"};
+    if (const auto waiting = when_.find(call); waiting != when_.end()) {
+      const std::function<void()> meanwhile = std::move(waiting->second);
+      when_.erase(waiting);
+      meanwhile();
+    }
     ++calls_;
+    if (calls_ == meddleAt_ && has(meddlePath_)) {
+      Node& meddled = *names_.at(meddlePath_);
+      meddled.data = meddleData_;
+      ++meddled.version;
+      meddled_ = true;
+    }
     if (calls_ != troubleAt_ || trouble_ == Trouble::None) return {};
     troubleCame_ = true;
     switch (trouble_) {
@@ -282,6 +321,12 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   int pending_ = 0;
   int held_ = 0;
   bool dead_ = false;
+  std::size_t locks_ = 0;
+  std::map<std::string, std::function<void()>> when_;
+  std::size_t meddleAt_ = 0;
+  std::string meddlePath_;
+  Bytes meddleData_;
+  bool meddled_ = false;
 };
 
 }  // namespace test_support
