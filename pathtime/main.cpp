@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "console/platform/platform.hpp"
+#include "pathtime/baseline.hpp"
 #include "pathtime/main_flow.hpp"
 #include "pathtime/options.hpp"
 #include "pathtime/usage.hpp"
@@ -32,9 +34,21 @@ int main(int argc, char** argv) {
     return console::kExitFatal;
   }
   const pathtime::RunOptions options = std::get<pathtime::RunOptions>(read);
-  if (options.json) return pathtime::RunPathTimeAsJson(options);
-  return console::runOnTerminal("pathtime", [&options](console::Console& console) {
+  // The baseline is read whole before the run, so a bad one is refused
+  // before the terminal is touched.
+  std::optional<pathtime::Baseline> baseline;
+  if (options.compareFile) {
+    auto readBaseline = pathtime::ReadBaseline(*options.compareFile);
+    if (const auto* refusal = std::get_if<std::string>(&readBaseline)) {
+      console::writeWhole(stderr, "pathtime: " + *refusal + "\n");
+      return console::kExitFatal;
+    }
+    baseline = std::move(std::get<pathtime::Baseline>(readBaseline));
+  }
+  const pathtime::Baseline* against = baseline ? &*baseline : nullptr;
+  if (options.json) return pathtime::RunPathTimeAsJson(options, against);
+  return console::runOnTerminal("pathtime", [&options, against](console::Console& console) {
     auto dungeon = std::make_unique<pathtime::Dungeon>();
-    pathtime::RunPathTime(console, *dungeon, options);
+    pathtime::RunPathTime(console, *dungeon, options, against);
   });
 }

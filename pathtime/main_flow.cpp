@@ -77,8 +77,15 @@ void DrawDungeon(const Dungeon& dungeon, console::Console& console) {
 
 namespace {
 
-// --stats and --json time each search alone.
-bool TimesEachSearch(const RunOptions& options) { return options.statsLine || options.json; }
+// --stats, --json and --compare time each search alone.
+bool TimesEachSearch(const RunOptions& options) {
+  return options.statsLine || options.json || options.compareFile.has_value();
+}
+
+// The screen shows the statistics for --stats and below them a comparison.
+bool ShowsStatistics(const RunOptions& options) {
+  return !options.json && (options.statsLine || options.compareFile.has_value());
+}
 
 // Seeds the generator, builds the dungeon and draws it; returns the
 // generator's state after the dungeon, where every repetition's searches
@@ -100,18 +107,21 @@ console::Random BuildAndDrawDungeon(console::Console& console, Dungeon& dungeon,
   return console.random();
 }
 
-// The 30 searches of every repetition; returns the seconds they took by the
-// clock. Only the searches, with their screen writes, are timed.
+// The 30 searches of every repetition, the warm-up's first; returns the
+// seconds the timed ones took by the clock. Only the searches, with their
+// screen writes, are timed. The warm-up does the same, fine clock and all,
+// and its times are dropped.
 double TimeSearches(console::Console& console, const Dungeon& dungeon, const RunOptions& options,
                     const console::Random& afterDungeon, RunRecord& record) {
   const bool timeEach = TimesEachSearch(options);
   double elapsed = 0.0;
-  for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
-    if (repetition > 1) {
+  for (int repetition = 1 - options.warmup; repetition <= options.repetitions; ++repetition) {
+    if (repetition > 1 - options.warmup) {
       DrawDungeon(dungeon, console);
       console.random() = afterDungeon;
     }
-    const float t0 = console.readClock();
+    const bool warmingUp = repetition < 1;
+    const float t0 = warmingUp ? 0.0f : console.readClock();
     for (int search = 1; search <= kSearches; ++search) {
       if (!timeEach) {
         PathSearch(dungeon, console);
@@ -120,9 +130,11 @@ double TimeSearches(console::Console& console, const Dungeon& dungeon, const Run
       const std::int64_t start = console.readFineClock();
       const auto [column, row] = PathSearch(dungeon, console);
       const std::int64_t end = console.readFineClock();
+      if (warmingUp) continue;
       record.searches.push_back({repetition, static_cast<std::int16_t>(column),
                                  static_cast<std::int16_t>(row), end - start});
     }
+    if (warmingUp) continue;
     if (repetition == options.repetitions) console.moveCursor(22, 2);
     const float t = console.readClock();
     // Worked out in double and rounded once: across midnight the difference
@@ -143,31 +155,67 @@ void PrintAverageTime(console::Console& console, double elapsed, int repetitions
   record.timeLine = RowText(console.screen(), 22, 2);
 }
 
-// The statistics of the searches timed alone, and --stats' line of them.
-void SummarizeSearchTimes(console::Console& console, const RunOptions& options, RunRecord& record) {
-  if (TimesEachSearch(options)) {
-    std::vector<std::int64_t> times;
-    times.reserve(record.searches.size());
-    for (const TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
-    record.statistics = Summarize(std::move(times));
+std::vector<std::int64_t> SearchTimes(const RunRecord& record) {
+  std::vector<std::int64_t> times;
+  times.reserve(record.searches.size());
+  for (const TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
+  return times;
+}
+
+// The statistics of the searches timed alone, and the comparison with the
+// baseline's.
+void SummarizeSearchTimes(const RunOptions& options, const Baseline* baseline, RunRecord& record) {
+  if (!TimesEachSearch(options)) return;
+  record.statistics = Summarize(SearchTimes(record));
+  if (baseline == nullptr) return;
+  ComparisonRecord& comparison = record.comparison.emplace();
+  comparison.baselineName = options.compareFile.value_or("");
+  comparison.baselineSeed = baseline->seed;
+  comparison.baselineSearches = baseline->nanoseconds.size();
+  comparison.sameWork = SameWork(*baseline, record);
+  comparison.comparison = Compare(SearchTimes(record), baseline->nanoseconds);
+}
+
+// The lines below the time line, from row 23: the statistics, the
+// comparison and the outliers' warning, each where the run has it.
+void PrintSummaryLines(console::Console& console, const RunOptions& options,
+                       const RunRecord& record) {
+  std::vector<std::string> lines;
+  if (ShowsStatistics(options)) {
+    lines.push_back(StatisticsLine(record.statistics));
+    if (record.comparison) {
+      const ComparisonRecord& c = *record.comparison;
+      lines.push_back(
+          ComparisonLine(console.screenText(c.baselineName), c.comparison, c.sameWork));
+    }
   }
-  if (options.statsLine) {
-    console.moveCursor(23, 2);
-    console.printText(StatisticsLine(record.statistics));
-    // The line may end in column 80, where the cursor has wrapped already.
-    console.moveCursor(24, 1);
+  if (TimesEachSearch(options) && ManyOutliers(record.statistics)) {
+    const std::string warning = OutlierLine(record.statistics);
+    if (!options.json) lines.push_back(warning);
+    console.addNote(warning);
   }
+  int row = 23;
+  for (const std::string& line : lines) {
+    console.moveCursor(row, 2);
+    console.printText(line);
+    ++row;
+  }
+  // A line may end in column 80, where the cursor has wrapped already.
+  if (!lines.empty()) console.moveCursor(std::min(row, console::kRows), 1);
 }
 
 }  // namespace
 
-RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOptions& options) {
+RunRecord RunPathTime(console::Console& console, Dungeon& dungeon, const RunOptions& options,
+                      const Baseline* baseline) {
   RunRecord record;
   record.repetitions = options.repetitions;
+  record.warmup = options.warmup;
   const console::Random afterDungeon = BuildAndDrawDungeon(console, dungeon, options, record);
   const double elapsed = TimeSearches(console, dungeon, options, afterDungeon, record);
   PrintAverageTime(console, elapsed, options.repetitions, record);
-  SummarizeSearchTimes(console, options, record);
+  SummarizeSearchTimes(options, baseline, record);
+  PrintSummaryLines(console, options, record);
   if (options.json) CountWrites(dungeon, record);
   return record;
 }
@@ -181,7 +229,8 @@ void RunPathTime(console::Console& console) {
   RunPathTime(console, *dungeon);
 }
 
-int RunPathTimeAsJson(const RunOptions& options, std::FILE* out, std::FILE* err) {
+int RunPathTimeAsJson(const RunOptions& options, const Baseline* baseline, std::FILE* out,
+                      std::FILE* err) {
   console::Console console("pathtime",
                            std::make_unique<console::LineScript>(std::vector<std::string>{}),
                            std::make_unique<console::NoOutput>());
@@ -191,7 +240,7 @@ int RunPathTimeAsJson(const RunOptions& options, std::FILE* out, std::FILE* err)
   json.statsLine = false;  // nobody sees the screen
   const int status = console.run([&](console::Console& c) {
     auto dungeon = std::make_unique<Dungeon>();
-    record = RunPathTime(c, *dungeon, json);
+    record = RunPathTime(c, *dungeon, json, baseline);
   });
   if (status != 0) {
     // The report went to the screen nobody sees: its line is the last one.
@@ -215,6 +264,10 @@ int RunPathTimeAsJson(const RunOptions& options, std::FILE* out, std::FILE* err)
   if (cause != 0) {
     console::writeWhole(err, console::outputFailureLine("pathtime", cause) + "\n");
     return console::kExitFatal;
+  }
+  // After the document, which the outliers' warning does not stop.
+  for (const std::string& note : console.closingNotes()) {
+    console::writeWhole(err, "pathtime: " + note + "\n");
   }
   return status;
 }

@@ -23,13 +23,15 @@ constexpr int kMaxSignificantDigits = 15;
 constexpr std::size_t kMostDecimals = 60;
 constexpr float kDayLength = 86400.0f;
 
-constexpr std::array<console::OptionRule, 6> kOptions{{
+constexpr std::array<console::OptionRule, 8> kOptions{{
     {"help"},
     {"version"},
     {"seed", 0, console::OptionArgument::Required},
     {"repeat", 0, console::OptionArgument::Required},
+    {"warmup", 0, console::OptionArgument::Required},
     {"stats"},
     {"json"},
+    {"compare", 0, console::OptionArgument::Required},
 }};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -174,7 +176,10 @@ std::string SeedText(float seed) {
   return text;
 }
 
-std::optional<int> ParseRepeat(std::string_view text) {
+namespace {
+
+// Decimal digits, a whole number from `least` to kMaxRepetitions.
+std::optional<int> ParseCount(std::string_view text, int least) {
   if (text.empty()) return std::nullopt;
   long long value = 0;
   for (const char c : text) {
@@ -182,9 +187,15 @@ std::optional<int> ParseRepeat(std::string_view text) {
     value = value * 10 + (c - '0');
     if (value > kMaxRepetitions) return std::nullopt;
   }
-  if (value < 1) return std::nullopt;
+  if (value < least) return std::nullopt;
   return static_cast<int>(value);
 }
+
+}  // namespace
+
+std::optional<int> ParseRepeat(std::string_view text) { return ParseCount(text, 1); }
+
+std::optional<int> ParseWarmup(std::string_view text) { return ParseCount(text, 0); }
 
 std::variant<RunOptions, std::string> ReadRunOptions(
     std::span<const console::ParsedOption> options) {
@@ -207,6 +218,19 @@ std::variant<RunOptions, std::string> ReadRunOptions(
                                "expected a whole number from 1 to 100000");
       }
       run.repetitions = *repetitions;
+    } else if (option.longName == "warmup") {
+      const std::optional<int> warmup = ParseWarmup(*option.value);
+      if (!warmup) {
+        return InvalidArgument(*option.value, option.longName,
+                               "expected a whole number from 0 to 100000");
+      }
+      run.warmup = *warmup;
+    } else if (option.longName == "compare") {
+      if (option.value->empty()) {
+        return InvalidArgument(*option.value, option.longName,
+                               "expected the name of a pathtime --json document");
+      }
+      run.compareFile = std::string(*option.value);
     } else if (option.longName == "stats") {
       run.statsLine = true;
     } else if (option.longName == "json") {

@@ -23,6 +23,11 @@ struct RunOptions {
   bool statsLine = false;
   // No screen: the run as one JSON document on standard output.
   bool json = false;
+  // Repetitions run first and left out of the times.
+  int warmup = 0;
+  // An earlier run's --json document to compare this run's times with, as
+  // named on the command line.
+  std::optional<std::string> compareFile;
 };
 
 // SECONDS as a clock reading: decimal digits with an optional point and
@@ -39,6 +44,8 @@ std::string SeedText(float seed);
 
 // A whole number of decimal digits from 1 to kMaxRepetitions.
 std::optional<int> ParseRepeat(std::string_view text);
+// The same from 0.
+std::optional<int> ParseWarmup(std::string_view text);
 
 // The options of a parsed command line (help, version and refusals already
 // dealt with), or the one line, without the program's name, that refuses a

@@ -29,6 +29,45 @@ std::string JsonNanoseconds(double nanoseconds) {
   return text;
 }
 
+std::string JsonFigure(double value) {
+  constexpr int kDigits = 6;
+  if (value == 0.0 || !std::isfinite(value)) return "0";
+  if (value < 0.0) return "-" + JsonFigure(-value);
+  int exponent = static_cast<int>(std::floor(std::log10(value)));
+  // The digits as a whole number of kDigits digits; rounding may carry
+  // into one more.
+  const auto digitsAt = [value](int e) {
+    // In steps, so that the scale of a value near the least double stays
+    // within range.
+    double scaled = value;
+    int power = kDigits - 1 - e;
+    for (; power > 300; power -= 300) scaled *= 1e300;
+    return std::llround(scaled * std::pow(10.0, power));
+  };
+  long long digits = digitsAt(exponent);
+  if (digits >= 1000000) digits = digitsAt(++exponent);
+  if (digits < 100000) digits = digitsAt(--exponent);
+  std::string text = std::to_string(digits);
+  if (exponent >= -4 && exponent < 15) {
+    if (exponent >= kDigits - 1) {
+      text.append(static_cast<std::size_t>(exponent - (kDigits - 1)), '0');
+      return text;
+    }
+    if (exponent < 0) {
+      text.insert(0, static_cast<std::size_t>(-exponent), '0');
+      exponent = 0;
+    }
+    std::size_t point = static_cast<std::size_t>(exponent) + 1;
+    std::string decimals = text.substr(point);
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    return text.substr(0, point) + (decimals.empty() ? "" : "." + decimals);
+  }
+  std::string decimals = text.substr(1);
+  decimals.erase(decimals.find_last_not_of('0') + 1);
+  return text.substr(0, 1) + (decimals.empty() ? "" : "." + decimals) + "e" +
+         std::to_string(exponent);
+}
+
 void WriteRunJson(const RunRecord& record, const std::function<void(std::string_view)>& write) {
   std::string out;
   const auto flushIfFull = [&] {
@@ -40,6 +79,7 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
 
   out += "{\n  \"seed\": " + SeedText(record.seed) + ",\n";
   out += "  \"repetitions\": " + std::to_string(record.repetitions) + ",\n";
+  out += "  \"warmup\": " + std::to_string(record.warmup) + ",\n";
   out += "  \"dungeon\": [";
   for (std::size_t k = 0; k < record.dungeonRows.size(); ++k) {
     out += k == 0 ? "\n    " : ",\n    ";
@@ -64,7 +104,26 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
          ", \"min_ns\": " + std::to_string(s.min) +
          ", \"median_ns\": " + JsonNanoseconds(s.median) +
          ", \"mean_ns\": " + JsonNanoseconds(s.mean) + ", \"max_ns\": " + std::to_string(s.max) +
-         ", \"sd_ns\": " + JsonNanoseconds(s.sd) + "},\n";
+         ", \"sd_ns\": " + JsonNanoseconds(s.sd) + ", \"cv\": " + JsonFigure(s.cv) +
+         ", \"outliers\": " + std::to_string(s.outliers) + "},\n";
+  if (record.comparison) {
+    const ComparisonRecord& c = *record.comparison;
+    const Comparison& figures = c.comparison;
+    out += "  \"comparison\": {\"baseline\": ";
+    AppendString(out, c.baselineName);
+    out += ", \"baseline_seed\": " + SeedText(c.baselineSeed) +
+           ", \"baseline_searches\": " + std::to_string(c.baselineSearches) +
+           ", \"same_work\": " + (c.sameWork ? "true" : "false") +
+           ", \"median_ns\": " + JsonNanoseconds(figures.median) +
+           ", \"baseline_median_ns\": " + JsonNanoseconds(figures.baselineMedian) +
+           ", \"ratio\": " + JsonFigure(figures.ratio.ratio) +
+           ", \"ratio_low\": " + JsonFigure(figures.ratio.low) +
+           ", \"ratio_high\": " + JsonFigure(figures.ratio.high) +
+           ", \"u\": " + JsonNanoseconds(figures.test.u) +
+           ", \"p_value\": " + JsonFigure(figures.test.pValue) + ", \"verdict\": ";
+    AppendString(out, VerdictText(figures.verdict));
+    out += "},\n";
+  }
   out += "  \"time_line\": ";
   AppendString(out, record.timeLine);
   out += "\n}\n";

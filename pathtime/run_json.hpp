@@ -19,4 +19,9 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
 // ("24100.5", "23000"), in JSON's form whatever the locale.
 std::string JsonNanoseconds(double nanoseconds);
 
+// A figure to six significant digits, trailing zeros dropped: in fixed
+// notation from 0.0001 to below 10^15 ("0.87", "0.00012"), else with an
+// exponent ("1.23457e-30"), in JSON's form whatever the locale.
+std::string JsonFigure(double value);
+
 }  // namespace pathtime

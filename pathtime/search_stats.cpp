@@ -30,7 +30,35 @@ SearchStatistics Summarize(std::vector<std::int64_t> sorted) {
     }
     s.sd = std::sqrt(squares / static_cast<double>(s.count - 1));
   }
+  if (s.mean > 0.0) s.cv = s.sd / s.mean;
+  const auto quantile = [&sorted](std::size_t quarters) {
+    // The place in order, (n - 1) * quarters / 4, as a whole and a fraction.
+    const std::size_t scaled = (sorted.size() - 1) * quarters;
+    const std::size_t below = scaled / 4;
+    const double fraction = static_cast<double>(scaled % 4) / 4.0;
+    const auto lower = static_cast<double>(sorted[below]);
+    if (fraction == 0.0) return lower;
+    return lower + fraction * (static_cast<double>(sorted[below + 1]) - lower);
+  };
+  s.lowerQuartile = quantile(1);
+  s.upperQuartile = quantile(3);
+  const double limit = s.upperQuartile + 3.0 * (s.upperQuartile - s.lowerQuartile);
+  s.outliers = static_cast<std::size_t>(
+      sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), limit,
+                                      [](double bound, std::int64_t t) {
+                                        return bound < static_cast<double>(t);
+                                      }));
   return s;
+}
+
+bool ManyOutliers(const SearchStatistics& s) { return s.outliers * 100 > s.count; }
+
+std::string OutlierLine(const SearchStatistics& s) {
+  // The share in tenths of a percent, rounded.
+  const std::size_t tenths = (s.outliers * 2000 + s.count) / (2 * s.count);
+  return std::to_string(s.outliers) + " outliers in " + std::to_string(s.count) + " searches (" +
+         std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+         "%): try --warmup or a quieter machine";
 }
 
 std::string DurationText(double nanoseconds, bool space) {

@@ -16,7 +16,22 @@ struct SearchStatistics {
   double median = 0.0;  // the mean of the middle two for an even count
   double mean = 0.0;
   double sd = 0.0;  // the sample standard deviation (n - 1); 0 for one time
+  double cv = 0.0;  // sd / mean; 0 for a mean of 0
+  // The quartiles, each between the two times nearest its place in order
+  // ((n - 1) / 4 and 3 (n - 1) / 4 from 0), in proportion.
+  double lowerQuartile = 0.0;
+  double upperQuartile = 0.0;
+  // Times above the upper quartile plus three interquartile ranges.
+  std::size_t outliers = 0;
 };
+
+// Whether the outliers are so many, over 1 % of the times, that the run
+// says so.
+bool ManyOutliers(const SearchStatistics& statistics);
+
+// "45 outliers in 3000 searches (1.5%): try --warmup or a quieter machine",
+// within kStatsLineWidth columns.
+std::string OutlierLine(const SearchStatistics& statistics);
 
 // Sorts its own vector: pass one that may go (std::move) to spare a copy.
 // REQUIRES: !nanoseconds.empty().

@@ -185,10 +185,19 @@ TEST(PathtimeEndToEnd, ASeedReplaysTheRunScreenForScreenApartFromTheTimingLine) 
   EXPECT_NE(runs[3], runs[0]);
 }
 
+// The warning a run gives when over 1 % of its searches are outliers,
+// which a busy machine's real times may well give.
+const std::regex kOutlierWarning(
+    R"(\d+ outliers in \d+ searches \(\d+\.\d%\): try --warmup or a quieter machine)");
+
 TEST(PathtimeEndToEnd, StatsLineEndsThePipedFrame) {
   int status = -1;
-  const std::vector<std::string> lines = LinesOf(PipedRun("--stats --repeat=2", &status));
+  std::vector<std::string> lines = LinesOf(PipedRun("--stats --repeat=2", &status));
   EXPECT_EQ(status, 0);
+  if (lines.size() == 24u) {
+    EXPECT_TRUE(std::regex_match(lines[23].substr(1), kOutlierWarning)) << lines[23];
+    lines.pop_back();
+  }
   ASSERT_EQ(lines.size(), 23u);
   const std::string figure = R"(\d[\d.]* ?(ns|us|ms|s))";
   EXPECT_TRUE(std::regex_match(
@@ -201,10 +210,15 @@ TEST(PathtimeEndToEnd, JsonGoesToStandardOutputAlone) {
   EmptyDirectory workdir;
   ASSERT_FALSE(workdir.path().empty());
   int status = -1;
-  const std::string output =
-      e2e::runShell("cd '" + workdir.path() + "' && " + e2e::binPath("pathtime") +
-                        " --json --seed=43200.5 --repeat=2 </dev/null 2>&1",
-                    &status);
+  const std::string command = "cd '" + workdir.path() + "' && " + e2e::binPath("pathtime") +
+                              " --json --seed=43200.5 --repeat=2 </dev/null";
+  // Standard error has at most the outliers' warning.
+  for (const std::string& line : LinesOf(e2e::runShell(command + " 2>&1 >/dev/null", &status))) {
+    EXPECT_TRUE(line.starts_with("pathtime: ") && std::regex_match(line.substr(10), kOutlierWarning))
+        << line;
+  }
+  EXPECT_EQ(status, 0);
+  const std::string output = e2e::runShell(command + " 2>/dev/null", &status);
   EXPECT_EQ(status, 0);
   ASSERT_FALSE(output.empty());
   EXPECT_TRUE(output.starts_with("{\n  \"seed\": 43200.5,\n  \"repetitions\": 2,\n")) << output;
@@ -227,9 +241,18 @@ TEST(PathtimeEndToEnd, StatsOnTheTerminalShowOnRowTwentyThree) {
   EXPECT_TRUE(std::regex_match(session.row(23), std::regex(R"( 30 searches: min .*, sd .*)")))
       << session.row(23);
   EXPECT_EQ(session.cell(23, 2).fg, 8);
-  EXPECT_EQ(session.cursor(), std::make_pair(24, 1));
   EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
-  EXPECT_EQ(session.errorOutput(), "");
+  // Many outliers are said on row 24 and again on standard error.
+  const std::string errors = session.errorOutput();
+  if (errors.empty()) {
+    EXPECT_EQ(session.cursor(), std::make_pair(24, 1));
+  } else {
+    ASSERT_TRUE(errors.starts_with("pathtime: ") && errors.ends_with("\n")) << errors;
+    const std::string warning = errors.substr(10, errors.size() - 11);
+    EXPECT_TRUE(std::regex_match(warning, kOutlierWarning)) << errors;
+    EXPECT_EQ(session.row(24), " " + warning);
+    EXPECT_EQ(session.cursor(), std::make_pair(25, 1));
+  }
 }
 
 // Refused before the terminal is touched: one line, status 2, no screen.

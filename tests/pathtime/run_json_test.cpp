@@ -24,6 +24,30 @@
 namespace pathtime {
 namespace {
 
+TEST(JsonFigureTest, KeepsSixSignificantDigitsWithAnExponentOnlyFarFromOne) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {1.0, "1"},
+      {0.87, "0.87"},
+      {0.5, "0.5"},
+      {123.456789, "123.457"},
+      {999999.6, "1000000"},  // the carry of the rounding
+      {0.000123456789, "0.000123457"},
+      {0.0000123456789, "1.23457e-5"},
+      {1.5e-30, "1.5e-30"},
+      {4.9406564584124654e-324, "4.94066e-324"},
+      {123456789012345.0, "123457000000000"},
+      {1.25e15, "1.25e15"},
+      {9.999996, "10"},
+      {-0.25, "-0.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonFigure(c.value), c.text) << c.value;
+}
+
 TEST(JsonNanosecondsTest, WritesUpToThreeDecimalsWithoutTrailingZeros) {
   EXPECT_EQ(JsonNanoseconds(0.0), "0");
   EXPECT_EQ(JsonNanoseconds(23000.0), "23000");
@@ -64,7 +88,7 @@ TEST(RunPathTimeAsJsonTest, AnOutputThatCannotBeWrittenIsAFailureSaidOnce) {
   RunOptions options;
   options.seed = 43200.5f;
   options.repetitions = 100;  // more than one piece
-  EXPECT_EQ(RunPathTimeAsJson(options, full, err.get()), 2);
+  EXPECT_EQ(RunPathTimeAsJson(options, nullptr, full, err.get()), 2);
   std::fclose(full);
   EXPECT_EQ(err.text(), console::outputFailureLine("pathtime", ENOSPC) + "\n");
 }
@@ -115,8 +139,11 @@ TEST(RunPathTimeAsJsonTest, TheDocumentHoldsTheSeedTheDungeonEverySearchAndTheir
   options.repetitions = kRepetitions;
   CapturedFile out;
   CapturedFile err;
-  ASSERT_EQ(RunPathTimeAsJson(options, out.get(), err.get()), 0) << err.text();
-  EXPECT_EQ(err.text(), "");
+  ASSERT_EQ(RunPathTimeAsJson(options, nullptr, out.get(), err.get()), 0) << err.text();
+  // Real times: at most the outliers' warning.
+  EXPECT_TRUE(std::regex_match(err.text(), std::regex("(pathtime: \\d+ outliers in 90 searches "
+                                                      "[^\n]*\n)?")))
+      << err.text();
   const std::string text = out.text();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -161,6 +188,10 @@ TEST(RunPathTimeAsJsonTest, TheDocumentHoldsTheSeedTheDungeonEverySearchAndTheir
   EXPECT_EQ(stats.at("median_ns").get<double>(), expected.median);
   EXPECT_NEAR(stats.at("mean_ns").get<double>(), expected.mean, 0.0005);
   EXPECT_NEAR(stats.at("sd_ns").get<double>(), expected.sd, 0.0005);
+  EXPECT_NEAR(stats.at("cv").get<double>(), expected.cv, expected.cv * 1e-5);
+  EXPECT_EQ(stats.at("outliers").get<std::size_t>(), expected.outliers);
+  EXPECT_EQ(document.at("warmup").get<int>(), 0);
+  EXPECT_FALSE(document.contains("comparison"));
 }
 
 #else
