@@ -79,6 +79,9 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
   bool start_object(std::size_t) override {
     if (depth_ == 0) {
       topIsObject_ = true;
+    } else if (depth_ == 1 && (key_ == "dungeon" || key_ == "searches")) {
+      return Refuse(key_ == "dungeon" ? "\"dungeon\" is not an array of strings"
+                                      : "\"searches\" is not an array of objects");
     } else if (InSearches() && depth_ == 2) {
       search_ = Search{};
     } else if (InDungeon() && depth_ == 2) {
@@ -124,9 +127,15 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
   }
 
   // The baseline, or the reason it is none.
-  std::variant<Baseline, std::string> result(std::string_view label) const {
+  // `size`: the document's length in bytes.
+  std::variant<Baseline, std::string> result(std::string_view label, std::size_t size) const {
     const std::string quoted(label);
-    if (notJsonAt_) return quoted + " is not JSON (at byte " + std::to_string(*notJsonAt_) + ")";
+    if (notJsonAt_) {
+      // The parser counts from 1, the end of the text as one more.
+      if (size == 0) return quoted + " is not JSON (it is empty)";
+      if (*notJsonAt_ > size) return quoted + " is not JSON (it ends too soon)";
+      return quoted + " is not JSON (at byte " + std::to_string(*notJsonAt_) + ")";
+    }
     std::string problem = problem_;
     if (problem.empty()) {
       if (!topIsObject_) {
@@ -236,7 +245,7 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
 std::variant<Baseline, std::string> ParseBaseline(std::string_view text, std::string_view label) {
   BaselineReader reader;
   Json::sax_parse(text.begin(), text.end(), &reader);
-  return reader.result(label);
+  return reader.result(label, text.size());
 }
 
 std::variant<Baseline, std::string> ReadBaseline(const std::string& name) {

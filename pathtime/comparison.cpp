@@ -233,8 +233,8 @@ std::string ComparisonLine(std::string_view baselineName, const Comparison& comp
   constexpr std::string_view kStart = "vs ";
   constexpr std::string_view kCut = "...";
   std::string name(baselineName);
-  if (kStart.size() + name.size() + rest.size() > kStatsLineWidth) {
-    const std::size_t room = kStatsLineWidth - kStart.size() - rest.size() - kCut.size();
+  if (kStart.size() + name.size() + rest.size() > kLowerLineWidth) {
+    const std::size_t room = kLowerLineWidth - kStart.size() - rest.size() - kCut.size();
     name = std::string(kCut) + name.substr(name.size() - room);
   }
   return std::string(kStart) + name + rest;

@@ -65,7 +65,7 @@ struct Comparison {
 Comparison Compare(std::vector<std::int64_t> current, std::vector<std::int64_t> baseline);
 
 // "vs base.json: 0.87x (0.84-0.90), p<0.001, faster", with ", other
-// dungeon" when the runs did not do the same work; within kStatsLineWidth
+// dungeon" when the runs did not do the same work; within kLowerLineWidth
 // columns, the name shortened from its start where it must be.
 std::string ComparisonLine(std::string_view baselineName, const Comparison& comparison,
                            bool sameWork);

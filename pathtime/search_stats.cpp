@@ -56,9 +56,13 @@ bool ManyOutliers(const SearchStatistics& s) { return s.outliers * 100 > s.count
 std::string OutlierLine(const SearchStatistics& s) {
   // The share in tenths of a percent, rounded.
   const std::size_t tenths = (s.outliers * 2000 + s.count) / (2 * s.count);
-  return std::to_string(s.outliers) + " outliers in " + std::to_string(s.count) + " searches (" +
-         std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-         "%): try --warmup or a quieter machine";
+  const std::string share = " (" + std::to_string(tenths / 10) + "." +
+                            std::to_string(tenths % 10) + "%): try --warmup or a quieter machine";
+  const std::string outliers =
+      std::to_string(s.outliers) + (s.outliers == 1 ? " outlier" : " outliers");
+  std::string line = outliers + " in " + std::to_string(s.count) + " searches" + share;
+  if (line.size() > kLowerLineWidth) line = outliers + " of " + std::to_string(s.count) + share;
+  return line;
 }
 
 std::string DurationText(double nanoseconds, bool space) {

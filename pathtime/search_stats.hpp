@@ -29,8 +29,14 @@ struct SearchStatistics {
 // says so.
 bool ManyOutliers(const SearchStatistics& statistics);
 
+// Lines below the statistics line, from column 2, end before column 80: a
+// character there wraps the cursor, and a wrap from row 24 scrolls the
+// screen.
+inline constexpr std::size_t kLowerLineWidth = 78;
+
 // "45 outliers in 3000 searches (1.5%): try --warmup or a quieter machine",
-// within kStatsLineWidth columns.
+// within kLowerLineWidth columns: where the counts are long, "in 3000
+// searches" becomes "of 3000".
 std::string OutlierLine(const SearchStatistics& statistics);
 
 // Sorts its own vector: pass one that may go (std::move) to spare a copy.

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "pathtime/baseline.hpp"
+#include "tests/support/json.hpp"
 #include "tmux_harness.hpp"
 
 namespace {
@@ -188,7 +191,7 @@ TEST(PathtimeEndToEnd, ASeedReplaysTheRunScreenForScreenApartFromTheTimingLine) 
 // The warning a run gives when over 1 % of its searches are outliers,
 // which a busy machine's real times may well give.
 const std::regex kOutlierWarning(
-    R"(\d+ outliers in \d+ searches \(\d+\.\d%\): try --warmup or a quieter machine)");
+    R"(\d+ outliers? in \d+ searches \(\d+\.\d%\): try --warmup or a quieter machine)");
 
 TEST(PathtimeEndToEnd, StatsLineEndsThePipedFrame) {
   int status = -1;
@@ -299,6 +302,120 @@ TEST(PathtimeEndToEnd, BadOptionValuesAreRefusedAndLeaveTheTerminalAlone) {
     EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
     EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
   }
+}
+
+// A file of `text` in `folder`, removed at the end.
+class ScratchFile {
+ public:
+  ScratchFile(const std::string& folder, const std::string& name, const std::string& text)
+      : path_(folder + "/" + name) {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Refused before the terminal is touched, as a bad value is.
+TEST(PathtimeEndToEnd, ABadBaselineIsRefusedInOneLineBeforeTheRun) {
+  if (!pathtime::CompareAvailable()) GTEST_SKIP() << "built without the JSON parser";
+  EmptyDirectory folder;
+  ASSERT_FALSE(folder.path().empty());
+  const ScratchFile text(folder.path(), "notes.json", "Monday: 23 us\n");
+  const ScratchFile other(folder.path(), "other.json", "{\"name\": \"HERO\"}\n");
+  const ScratchFile empty(folder.path(), "empty.json",
+                          "{\"seed\": 1, \"dungeon\": [], \"searches\": []}\n");
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"--compare=" + folder.path() + "/missing.json",
+       "pathtime: cannot read " + folder.path() + "/missing.json: No such file or directory\n"},
+      {"--json --compare=" + folder.path(),
+       "pathtime: cannot read " + folder.path() + ": Is a directory\n"},
+      {"--stats --compare " + text.path(), "pathtime: " + text.path() + " is not JSON (at byte 1)\n"},
+      {"--compare=" + other.path(),
+       "pathtime: " + other.path() + " is not a pathtime --json document: no \"seed\"\n"},
+      {"--json --compare=" + empty.path(),
+       "pathtime: " + empty.path() + " is not a pathtime --json document: \"searches\" is empty\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    e2e::Options options;
+    options.command = e2e::binPath("pathtime") + " " + c.arguments;
+    e2e::TmuxSession session(options);
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status.has_value()) << session.screenText();
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(session.errorOutput(), c.error);
+    EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+    EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
+    EXPECT_EQ(session.screenText().find("{"), std::string::npos);  // no document either
+  }
+}
+
+// Every "ns" of a --json document multiplied by `factor`.
+std::string ScaledTimes(const std::string& document, long long factor) {
+  static const std::regex kTime(R"("ns": (\d+))");
+  std::string scaled;
+  auto from = document.cbegin();
+  for (std::sregex_iterator it(document.begin(), document.end(), kTime), end; it != end; ++it) {
+    scaled.append(from, (*it)[0].first);
+    scaled += "\"ns\": " + std::to_string(std::stoll((*it)[1].str()) * factor);
+    from = (*it)[0].second;
+  }
+  scaled.append(from, document.cend());
+  return scaled;
+}
+
+TEST(PathtimeEndToEnd, ARunComparedWithItsBaselineSaysHowItDiffers) {
+  if (!pathtime::CompareAvailable()) GTEST_SKIP() << "built without the JSON parser";
+  EmptyDirectory folder;
+  ASSERT_FALSE(folder.path().empty());
+  int status = -1;
+  const std::string run = e2e::binPath("pathtime") + " --json --seed=100 --repeat=200";
+  const ScratchFile base(folder.path(), "a.json", e2e::runShell(run + " 2>/dev/null", &status));
+  ASSERT_EQ(status, 0);
+  const ScratchFile doubled(folder.path(), "doubled.json",
+                            ScaledTimes(e2e::readWholeFile(base.path()), 2));
+
+  const std::string same =
+      e2e::runShell(run + " --compare=" + base.path() + " 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  const test_support::Json document = test_support::parseJson(same);
+  EXPECT_EQ(document.keys, (std::vector<std::string>{"seed", "repetitions", "warmup", "dungeon",
+                                                     "searches", "stats", "comparison",
+                                                     "time_line"}));
+  const test_support::Json& comparison = document["comparison"];
+  EXPECT_EQ(comparison["baseline"].string(), base.path());
+  EXPECT_EQ(std::get<bool>(comparison["same_work"].value), true);
+  EXPECT_EQ(comparison["baseline_searches"].integer(), 6000);
+  EXPECT_TRUE(std::regex_match(comparison["verdict"].string(),
+                               std::regex("faster|slower|no difference")));
+
+  const test_support::Json half = test_support::parseJson(
+      e2e::runShell(run + " --compare=" + doubled.path() + " 2>/dev/null", &status))["comparison"];
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(half["verdict"].string(), "faster");
+  // Near 0.5: the two runs' own noise apart, on however busy a machine.
+  EXPECT_GT(std::stod(half["ratio_low"].number()), 0.25);
+  EXPECT_LT(std::stod(half["ratio_high"].number()), 0.8);
+  EXPECT_LT(std::stod(half["ratio_low"].number()), std::stod(half["ratio"].number()));
+  EXPECT_LT(std::stod(half["ratio"].number()), std::stod(half["ratio_high"].number()));
+
+  // On the screen: the line below the statistics, another dungeon said.
+  const std::vector<std::string> lines =
+      LinesOf(PipedRun("--seed=101 --warmup=1 --compare=" + doubled.path(), &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_GE(lines.size(), 24u) << lines.back();
+  EXPECT_TRUE(std::regex_match(lines[22], std::regex(" 30 searches: min .*")));
+  EXPECT_TRUE(std::regex_match(
+      lines[23], std::regex(" vs \\.\\.\\..*/doubled\\.json: \\d\\.\\d\\dx \\(\\d\\.\\d\\d-\\d\\.\\d\\d\\), "
+                            "p[<=]\\d\\.\\d+, (faster|slower|no difference), other dungeon")))
+      << lines[23];
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "console/memory_io.hpp"
 #include "pathtime/options.hpp"
 #include "pathtime/path_search.hpp"
+#include "pathtime/run_json.hpp"
 
 namespace pathtime {
 namespace {
@@ -233,6 +234,167 @@ TEST(RunPathTimeTest, RepetitionsRunTheSameSearchesOnTheDungeonDrawnAfresh) {
     EXPECT_EQ(search.column, first.column);
     EXPECT_EQ(search.row, first.row);
     EXPECT_GE(search.nanoseconds, 0);
+  }
+}
+
+// A fine clock whose searches take the listed nanoseconds in turn, the
+// last one again for every later search; a millisecond between searches.
+std::function<std::int64_t()> ListedFineClock(std::vector<std::int64_t> durations,
+                                              std::shared_ptr<int> calls) {
+  return [durations, calls] {
+    const int call = (*calls)++;
+    const auto search = static_cast<std::size_t>(call / 2);
+    const std::int64_t base = static_cast<std::int64_t>(search) * 1000000;
+    return call % 2 == 0 ? base : base + durations[std::min(search, durations.size() - 1)];
+  };
+}
+
+TEST(RunPathTimeTest, TheWarmUpRunsTheSameSearchesFirstAndCountsInNoTime) {
+  RunOptions options;
+  options.seed = 43200.5f;
+  options.statsLine = true;
+  auto dungeon = std::make_unique<Dungeon>();
+  auto plain = ConsoleWithClock({100.0f, 100.5f});
+  plain->setFineClock(SteppedFineClock(std::make_shared<int>(0)));
+  const RunRecord without = RunPathTime(*plain, *dungeon, options);
+
+  // Search k takes k + 1 us: the timed ones are the last 30 of 90.
+  std::vector<std::int64_t> durations;
+  for (int k = 0; k < 3 * kSearches; ++k) durations.push_back((k + 1) * 1000);
+  auto calls = std::make_shared<int>(0);
+  // The hundredths clock is read for the timed repetition alone.
+  auto warm = ConsoleWithClock({100.0f, 100.5f});
+  warm->setFineClock(ListedFineClock(durations, calls));
+  options.warmup = 2;
+  const RunRecord record = RunPathTime(*warm, *dungeon, options);
+  EXPECT_EQ(record.warmup, 2);
+  EXPECT_EQ(*calls, 2 * 3 * kSearches);
+  ASSERT_EQ(record.searches.size(), static_cast<std::size_t>(kSearches));
+  for (std::size_t k = 0; k < record.searches.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(record.searches[k].repetition, 1);
+    EXPECT_EQ(record.searches[k].nanoseconds, static_cast<std::int64_t>(61 + k) * 1000);
+    EXPECT_EQ(record.searches[k].row, without.searches[k].row);
+    EXPECT_EQ(record.searches[k].column, without.searches[k].column);
+  }
+  EXPECT_EQ(record.statistics.min, 61000);
+  EXPECT_EQ(record.timeLine, without.timeLine);
+  EXPECT_EQ(ScreenRows(warm->screen(), 1, 22), ScreenRows(plain->screen(), 1, 22));
+}
+
+// A baseline of the run `record` did, each time multiplied by `factor`.
+Baseline BaselineOf(const RunRecord& record, std::int64_t factor) {
+  Baseline baseline;
+  baseline.seed = record.seed;
+  baseline.dungeonRows = record.dungeonRows;
+  for (const TimedSearch& search : record.searches) {
+    baseline.starts.emplace_back(search.row, search.column);
+    baseline.nanoseconds.push_back(search.nanoseconds * factor);
+  }
+  return baseline;
+}
+
+// The JSON document's line that starts with `member`.
+std::string JsonLine(const RunRecord& record, std::string_view member) {
+  std::string text;
+  WriteRunJson(record, [&](std::string_view piece) { text += piece; });
+  const std::size_t at = text.find("\n  \"" + std::string(member) + "\"");
+  if (at == std::string::npos) return "";
+  return text.substr(at + 3, text.find('\n', at + 1) - at - 3);
+}
+
+TEST(RunPathTimeTest, ComparesWithTheBaselineBelowTheStatisticsAndInTheRecord) {
+  RunOptions options;
+  options.seed = 43200.5f;
+  options.json = true;
+  auto dungeon = std::make_unique<Dungeon>();
+  auto first = ConsoleWithClock({100.0f, 100.0f});
+  first->setFineClock(SteppedFineClock(std::make_shared<int>(0)));
+  const RunRecord earlier = RunPathTime(*first, *dungeon, options);
+
+  // 1 to 30 us against twice as long; the figures as SciPy and every ratio
+  // sorted give them.
+  const Baseline doubled = BaselineOf(earlier, 2);
+  options.json = false;
+  options.compareFile = "base.json";
+  auto console = ConsoleWithClock({100.0f, 100.0f});
+  console->setFineClock(SteppedFineClock(std::make_shared<int>(0)));
+  RunRecord record = RunPathTime(*console, *dungeon, options, &doubled);
+  const console::Screen& screen = console->screen();
+  EXPECT_EQ(RowText(screen, 23, 1, 16), " 30 searches: mi");  // no --stats needed
+  const std::string line = " vs base.json: 0.50x (0.36-0.70), p<0.001, faster";
+  EXPECT_EQ(RowText(screen, 24, 1, 80), line + std::string(80 - line.size(), ' '));
+  EXPECT_EQ(screen.at(24, 2).attribute, kDarkGrey);
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_TRUE(console->closingNotes().empty());
+
+  ASSERT_TRUE(record.comparison.has_value());
+  EXPECT_TRUE(record.comparison->sameWork);
+  record.writes.assign(static_cast<std::size_t>(kGridColumns * kGridRows), SearchWrites{});
+  EXPECT_EQ(JsonLine(record, "comparison"),
+            R"("comparison": {"baseline": "base.json", "baseline_seed": 43200.5, )"
+            R"("baseline_searches": 30, "same_work": true, "median_ns": 15500, )"
+            R"("baseline_median_ns": 31000, "ratio": 0.5, "ratio_low": 0.357143, )"
+            R"("ratio_high": 0.7, "u": 217.5, "p_value": 0.000602022, "verdict": "faster"},)");
+
+  // Another dungeon is compared too, and said to be one.
+  Baseline other = doubled;
+  other.seed = 1234.5f;
+  auto again = ConsoleWithClock({100.0f, 100.0f});
+  again->setFineClock(SteppedFineClock(std::make_shared<int>(0)));
+  record = RunPathTime(*again, *dungeon, options, &other);
+  EXPECT_EQ(RowText(again->screen(), 24, 1, 64),
+            " vs base.json: 0.50x (0.36-0.70), p<0.001, faster, other dungeon");
+  EXPECT_FALSE(record.comparison->sameWork);
+  record.writes.assign(static_cast<std::size_t>(kGridColumns * kGridRows), SearchWrites{});
+  EXPECT_NE(JsonLine(record, "comparison").find(R"("baseline_seed": 1234.5, )"),
+            std::string::npos);
+  EXPECT_NE(JsonLine(record, "comparison").find(R"("same_work": false, )"), std::string::npos);
+}
+
+TEST(RunPathTimeTest, ManyOutliersAreSaidBelowTheOtherLinesAndAsANote) {
+  // One search of 30 a thousand times slower: 3.3 %.
+  std::vector<std::int64_t> durations(kSearches, 20000);
+  durations[7] = 20000000;
+  const std::string warning = "1 outlier in 30 searches (3.3%): try --warmup or a quieter machine";
+  struct Case {
+    const char* name;
+    bool json, compare;
+    int warningRow, cursorRow;
+  };
+  const Case cases[] = {
+      {"--stats", false, false, 24, 25},
+      {"--compare", false, true, 25, 25},
+      {"--json: no screen", true, false, 0, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.seed = 43200.5f;
+    options.statsLine = !c.json;
+    options.json = c.json;
+    if (c.compare) options.compareFile = "a.json";
+    auto dungeon = std::make_unique<Dungeon>();
+    auto console = ConsoleWithClock({100.0f, 100.0f});
+    console->setFineClock(ListedFineClock(durations, std::make_shared<int>(0)));
+    Baseline baseline;
+    baseline.nanoseconds = durations;
+    const RunRecord record =
+        RunPathTime(*console, *dungeon, options, c.compare ? &baseline : nullptr);
+    EXPECT_EQ(record.statistics.outliers, 1u);
+    EXPECT_EQ(console->closingNotes(), std::vector<std::string>{warning});
+    const console::Screen& screen = console->screen();
+    for (int row = 23; row <= 25; ++row) {
+      const std::string text = RowText(screen, row, 1, 80);
+      if (row == c.warningRow) {
+        EXPECT_EQ(text, " " + warning + std::string(79 - warning.size(), ' '));
+      } else {
+        EXPECT_EQ(text.find("outliers"), std::string::npos) << "row " << row;
+      }
+    }
+    EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+    EXPECT_EQ(screen.cursorColumn(), 1);
   }
 }
 

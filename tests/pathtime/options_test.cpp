@@ -152,9 +152,20 @@ TEST(ParseRepeatTest, TakesWholeNumbersFromOneToTheLimit) {
   }
 }
 
+TEST(ParseWarmupTest, TakesWholeNumbersFromZeroToTheLimit) {
+  EXPECT_EQ(ParseWarmup("0"), 0);
+  EXPECT_EQ(ParseWarmup("3"), 3);
+  EXPECT_EQ(ParseWarmup("100000"), 100000);
+  for (const char* text : {"", "100001", "-1", "1.5", "1e2", "x"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseWarmup(text).has_value());
+  }
+}
+
 TEST(ReadRunOptionsTest, CollectsTheOptionsAndTheLastValueWins) {
-  const std::vector<std::string_view> arguments = {"--stats", "--seed=1", "--rep", "5",
-                                                   "--seed",  "43200.5",  "--json"};
+  const std::vector<std::string_view> arguments = {
+      "--stats", "--seed=1",  "--rep",         "5",          "--seed",     "43200.5",
+      "--json",  "--warm=3",  "--compare=a", "--warmup", "2", "--comp", "b.json"};
   const console::ParsedCommandLine line = console::parseCommandLine(arguments, OptionRules());
   ASSERT_EQ(line.refusal, "");
   const auto read = ReadRunOptions(line.options);
@@ -164,6 +175,8 @@ TEST(ReadRunOptionsTest, CollectsTheOptionsAndTheLastValueWins) {
   EXPECT_EQ(options.repetitions, 5);
   EXPECT_TRUE(options.statsLine);
   EXPECT_TRUE(options.json);
+  EXPECT_EQ(options.warmup, 2);
+  EXPECT_EQ(options.compareFile, "b.json");
 
   const auto none = ReadRunOptions({});
   ASSERT_TRUE(std::holds_alternative<RunOptions>(none));
@@ -171,6 +184,8 @@ TEST(ReadRunOptionsTest, CollectsTheOptionsAndTheLastValueWins) {
   EXPECT_EQ(std::get<RunOptions>(none).repetitions, 1);
   EXPECT_FALSE(std::get<RunOptions>(none).statsLine);
   EXPECT_FALSE(std::get<RunOptions>(none).json);
+  EXPECT_EQ(std::get<RunOptions>(none).warmup, 0);
+  EXPECT_FALSE(std::get<RunOptions>(none).compareFile.has_value());
 }
 
 TEST(ReadRunOptionsTest, ABadValueIsRefusedInOneLineNamingItAndTheOption) {
@@ -188,6 +203,10 @@ TEST(ReadRunOptionsTest, ABadValueIsRefusedInOneLineNamingItAndTheOption) {
       {"--seed=nan", "invalid argument 'nan' for '--seed': " + seedLimit},
       {"--repeat=0",
        "invalid argument '0' for '--repeat': expected a whole number from 1 to 100000"},
+      {"--warmup=-1",
+       "invalid argument '-1' for '--warmup': expected a whole number from 0 to 100000"},
+      {"--compare=",
+       "invalid argument '' for '--compare': expected the name of a pathtime --json document"},
       {"--repeat=\x1b[2J",
        "invalid argument '\\x1B[2J' for '--repeat': expected a whole number from 1 to 100000"},
   };

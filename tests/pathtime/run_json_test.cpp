@@ -141,7 +141,7 @@ TEST(RunPathTimeAsJsonTest, TheDocumentHoldsTheSeedTheDungeonEverySearchAndTheir
   CapturedFile err;
   ASSERT_EQ(RunPathTimeAsJson(options, nullptr, out.get(), err.get()), 0) << err.text();
   // Real times: at most the outliers' warning.
-  EXPECT_TRUE(std::regex_match(err.text(), std::regex("(pathtime: \\d+ outliers in 90 searches "
+  EXPECT_TRUE(std::regex_match(err.text(), std::regex("(pathtime: \\d+ outliers? in 90 searches "
                                                       "[^\n]*\n)?")))
       << err.text();
   const std::string text = out.text();

@@ -36,6 +36,69 @@ TEST(SummarizeTest, GivesMinMedianMeanMaxAndTheSampleDeviationExactly) {
   }
 }
 
+TEST(SummarizeTest, GivesTheQuartilesInProportionTheOutliersAndTheVariation) {
+  // Expected figures from numpy.percentile (its default, linear) and the
+  // sample deviation over the mean.
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> times;
+    double lowerQuartile, upperQuartile;
+    std::size_t outliers;
+    double cv;
+  };
+  const Case cases[] = {
+      {"on order statistics", {5000, 1000, 3000}, 2000.0, 4000.0, 0, 0.6666666666666666},
+      {"between them", {30, 10, 21, 40}, 18.25, 32.5, 0, 0.5065334664805193},
+      {"one time", {42}, 42.0, 42.0, 0, 0.0},
+      {"a far one", {10, 10, 10, 10, 11, 12, 13, 14, 15, 16, 100}, 10.0, 14.5, 1,
+       1.3235429476818756},
+      // 12 + 3 x 2: a time at the limit is no outlier, one above it is.
+      {"at the limit", {10, 10, 10, 11, 11, 11, 12, 18, 19}, 10.0, 12.0, 1, 0.2815686969860979},
+      {"all alike", {9, 9, 9, 9}, 9.0, 9.0, 0, 0.0},
+      {"zeros", {0, 0, 0}, 0.0, 0.0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SearchStatistics s = Summarize(c.times);
+    EXPECT_EQ(s.lowerQuartile, c.lowerQuartile);
+    EXPECT_EQ(s.upperQuartile, c.upperQuartile);
+    EXPECT_EQ(s.outliers, c.outliers);
+    EXPECT_DOUBLE_EQ(s.cv, c.cv);
+  }
+}
+
+TEST(OutlierLineTest, SaysSoOnlyOverOnePercentInOneLine) {
+  struct Case {
+    std::size_t outliers, count;
+    bool many;
+    const char* line;
+  };
+  const Case cases[] = {
+      {45, 3000, true, "45 outliers in 3000 searches (1.5%): try --warmup or a quieter machine"},
+      {2, 30, true, "2 outliers in 30 searches (6.7%): try --warmup or a quieter machine"},
+      {1, 80, true, "1 outlier in 80 searches (1.3%): try --warmup or a quieter machine"},
+      {3, 300, false, nullptr},  // 1 % exactly
+      {0, 30, false, nullptr},
+      {30000, 3000000, false, nullptr},
+      {300000, 3000000, true,
+       "300000 outliers in 3000000 searches (10.0%): try --warmup or a quieter machine"},
+      // Too long with "searches".
+      {3000000, 3000000, true,
+       "3000000 outliers of 3000000 (100.0%): try --warmup or a quieter machine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outliers) + " of " + std::to_string(c.count));
+    SearchStatistics s;
+    s.outliers = c.outliers;
+    s.count = c.count;
+    EXPECT_EQ(ManyOutliers(s), c.many);
+    if (c.line != nullptr) {
+      EXPECT_EQ(OutlierLine(s), c.line);
+      EXPECT_LE(OutlierLine(s).size(), kLowerLineWidth);
+    }
+  }
+}
+
 TEST(DurationTextTest, ChoosesTheUnitAndKeepsThreeSignificantDigits) {
   struct Case {
     double nanoseconds;
