@@ -1,6 +1,6 @@
-# The JSON parser behind `sheetfix --apply`: Debian's nlohmann-json3-dev,
-# header-only. Optional: without it sheetfix builds without --apply, which
-# then says so, and the tests of --apply skip. Found, it defines the
+# The JSON parser behind `sheetfix --apply` and `pathtime --compare`:
+# Debian's nlohmann-json3-dev, header-only. Optional: without it the two
+# build without those options, which then say so, and their tests skip. Found, it defines the
 # interface target spt_json, which brings SPT_HAVE_JSON=1.
 option(SPT_JSON "Build sheetfix --apply when the JSON headers are there" ON)
 set(SPT_HAVE_JSON OFF)
@@ -27,7 +27,8 @@ elseif(SPT_JSON)
 endif()
 if(SPT_HAVE_JSON)
   target_compile_definitions(spt_json INTERFACE SPT_HAVE_JSON=1)
-  message(STATUS "JSON headers found: sheetfix --apply is built")
+  message(STATUS "JSON headers found: sheetfix --apply and pathtime --compare are built")
 else()
-  message(STATUS "No JSON headers (nlohmann-json3-dev): sheetfix is built without --apply")
+  message(STATUS "No JSON headers (nlohmann-json3-dev): sheetfix is built without --apply, "
+                 "pathtime without --compare")
 endif()

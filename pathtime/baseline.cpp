@@ -176,8 +176,7 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
     if (depth_ == 1) {
       if (key_ == "seed") {
         // As --seed takes it: the nearest single below 86400.
-        if (!v.number || !(*v.number >= 0.0) ||
-            !(static_cast<float>(*v.number) < 86400.0f)) {
+        if (!v.number || !(*v.number >= 0.0) || !(static_cast<float>(*v.number) < 86400.0f)) {
           return Refuse("\"seed\" is not a clock reading from 0 to below 86400");
         }
         seed_ = static_cast<float>(*v.number);
@@ -198,7 +197,8 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
                                         : searchKey_ == "column" ? &search_.column
                                                                  : nullptr;
       if (field != nullptr) {
-        if (!v.whole || *v.whole < 0) return Refuse(SearchProblem("no whole \"" + searchKey_ + "\" of 0 or more"));
+        if (!v.whole || *v.whole < 0)
+          return Refuse(SearchProblem("no whole \"" + searchKey_ + "\" of 0 or more"));
         *field = v.whole;
       }
     }
@@ -206,13 +206,14 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
   }
 
   bool EndSearch() {
-    for (const auto& [name, field] : {std::pair<const char*, const std::optional<long long>*>{
-                                          "row", &search_.row},
-                                      {"column", &search_.column},
-                                      {"ns", &search_.ns}}) {
+    for (const auto& [name, field] :
+         {std::pair<const char*, const std::optional<long long>*>{"row", &search_.row},
+          {"column", &search_.column},
+          {"ns", &search_.ns}}) {
       if (!*field) return Refuse(SearchProblem(std::string("no \"") + name + "\""));
     }
-    baseline_.starts.emplace_back(static_cast<int>(*search_.row), static_cast<int>(*search_.column));
+    baseline_.starts.emplace_back(static_cast<int>(*search_.row),
+                                  static_cast<int>(*search_.column));
     baseline_.nanoseconds.push_back(static_cast<std::int64_t>(*search_.ns));
     return true;
   }
@@ -252,7 +253,7 @@ std::variant<Baseline, std::string> ReadBaseline(const std::string& name) {
   const std::string label = console::quoteFileName(name);
   errno = 0;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                              &std::fclose);
+                                                             &std::fclose);
   if (!file) return "cannot read " + label + ": " + console::systemReason(errno);
   std::string text;
   char buffer[1 << 16];

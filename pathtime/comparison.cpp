@@ -61,7 +61,8 @@ class Ratios {
   // at most it, searched for among the doubles in order. Positive doubles
   // order as their bit patterns do.
   double ofRank(std::uint64_t rank) const {
-    std::uint64_t low = std::bit_cast<std::uint64_t>(current_.front().value / baseline_.back().value);
+    std::uint64_t low =
+        std::bit_cast<std::uint64_t>(current_.front().value / baseline_.back().value);
     std::uint64_t high =
         std::bit_cast<std::uint64_t>(current_.back().value / baseline_.front().value);
     if (countAtMost(std::bit_cast<double>(low)) >= rank) return std::bit_cast<double>(low);
@@ -189,12 +190,9 @@ RatioInterval HodgesLehmannRatio(std::span<const std::int64_t> current,
 
 std::string_view VerdictText(Verdict verdict) {
   switch (verdict) {
-    case Verdict::Faster:
-      return "faster";
-    case Verdict::Slower:
-      return "slower";
-    case Verdict::NoDifference:
-      break;
+    case Verdict::Faster: return "faster";
+    case Verdict::Slower: return "slower";
+    case Verdict::NoDifference: break;
   }
   return "no difference";
 }
@@ -205,10 +203,10 @@ Comparison Compare(std::vector<std::int64_t> current, std::vector<std::int64_t> 
   Comparison comparison;
   const auto median = [](const std::vector<std::int64_t>& sorted) {
     const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 == 1 ? static_cast<double>(sorted[middle])
-                                  : (static_cast<double>(sorted[middle - 1]) +
-                                     static_cast<double>(sorted[middle])) /
-                                        2.0;
+    return sorted.size() % 2 == 1
+               ? static_cast<double>(sorted[middle])
+               : (static_cast<double>(sorted[middle - 1]) + static_cast<double>(sorted[middle])) /
+                     2.0;
   };
   comparison.median = median(current);
   comparison.baselineMedian = median(baseline);
@@ -224,12 +222,10 @@ Comparison Compare(std::vector<std::int64_t> current, std::vector<std::int64_t> 
 
 std::string ComparisonLine(std::string_view baselineName, const Comparison& comparison,
                            bool sameWork) {
-  const std::string rest = ": " + RatioText(comparison.ratio.ratio) + "x (" +
-                           RatioText(comparison.ratio.low) + "-" +
-                           RatioText(comparison.ratio.high) + "), " +
-                           PValueText(comparison.test.pValue) + ", " +
-                           std::string(VerdictText(comparison.verdict)) +
-                           (sameWork ? "" : ", other dungeon");
+  const std::string rest =
+      ": " + RatioText(comparison.ratio.ratio) + "x (" + RatioText(comparison.ratio.low) + "-" +
+      RatioText(comparison.ratio.high) + "), " + PValueText(comparison.test.pValue) + ", " +
+      std::string(VerdictText(comparison.verdict)) + (sameWork ? "" : ", other dungeon");
   constexpr std::string_view kStart = "vs ";
   constexpr std::string_view kCut = "...";
   std::string name(baselineName);

@@ -16,7 +16,7 @@ namespace pathtime {
 // the normal approximation with the ties correction and the continuity
 // correction.
 struct MannWhitneyResult {
-  double u = 0.0;  // pairs where current is the greater, ties counted half
+  double u = 0.0;      // pairs where current is the greater, ties counted half
   double sigma = 0.0;  // U's standard deviation under no difference, ties corrected
   double pValue = 1.0;
 };

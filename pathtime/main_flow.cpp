@@ -185,8 +185,7 @@ void PrintSummaryLines(console::Console& console, const RunOptions& options,
     lines.push_back(StatisticsLine(record.statistics));
     if (record.comparison) {
       const ComparisonRecord& c = *record.comparison;
-      lines.push_back(
-          ComparisonLine(console.screenText(c.baselineName), c.comparison, c.sameWork));
+      lines.push_back(ComparisonLine(console.screenText(c.baselineName), c.comparison, c.sameWork));
     }
   }
   if (TimesEachSearch(options) && ManyOutliers(record.statistics)) {

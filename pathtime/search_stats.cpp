@@ -44,10 +44,10 @@ SearchStatistics Summarize(std::vector<std::int64_t> sorted) {
   s.upperQuartile = quantile(3);
   const double limit = s.upperQuartile + 3.0 * (s.upperQuartile - s.lowerQuartile);
   s.outliers = static_cast<std::size_t>(
-      sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), limit,
-                                      [](double bound, std::int64_t t) {
-                                        return bound < static_cast<double>(t);
-                                      }));
+      sorted.end() -
+      std::upper_bound(sorted.begin(), sorted.end(), limit, [](double bound, std::int64_t t) {
+        return bound < static_cast<double>(t);
+      }));
   return s;
 }
 
@@ -56,8 +56,8 @@ bool ManyOutliers(const SearchStatistics& s) { return s.outliers * 100 > s.count
 std::string OutlierLine(const SearchStatistics& s) {
   // The share in tenths of a percent, rounded.
   const std::size_t tenths = (s.outliers * 2000 + s.count) / (2 * s.count);
-  const std::string share = " (" + std::to_string(tenths / 10) + "." +
-                            std::to_string(tenths % 10) + "%): try --warmup or a quieter machine";
+  const std::string share = " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                            "%): try --warmup or a quieter machine";
   const std::string outliers =
       std::to_string(s.outliers) + (s.outliers == 1 ? " outlier" : " outliers");
   std::string line = outliers + " in " + std::to_string(s.count) + " searches" + share;

@@ -20,8 +20,13 @@ constexpr std::string_view kDescription =
     "                        searches\n"
     "      --repeat=N      run the 30 searches N times (1 to 100000) on the same\n"
     "                        dungeon; the line gives the average of them all\n"
+    "      --warmup=N      run them N times (0 to 100000) first and leave those\n"
+    "                        times out\n"
     "      --stats         time each search alone on a fine clock and show min,\n"
     "                        median, mean, max and sd on row 23\n"
+    "      --compare=FILE  compare the times with those of FILE, an earlier\n"
+    "                        --json document: the ratio with its 95% interval,\n"
+    "                        the p-value and faster, slower or no difference\n"
     "      --json          no screen: the seed, the dungeon, every search with\n"
     "                        its time in nanoseconds, and their statistics as one\n"
     "                        JSON document on standard output\n"
@@ -35,7 +40,7 @@ constexpr std::string_view kDescription =
     "The clock steps in hundredths of a second and a search takes tens of\n"
     "microseconds, so the line reads 0.000 on today's machines; --stats and\n"
     "--json time each search on a monotonic clock in nanoseconds. It reads no\n"
-    "keys and touches no files.\n";
+    "keys and writes no files.\n";
 
 // Between the examples and the manual page.
 constexpr console::ExitStatusMeaning kExitStatuses[] = {
