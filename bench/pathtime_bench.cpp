@@ -6,25 +6,35 @@
 //
 // BM_PathSearchAsJsonTimesIt reports the per-search time as --json and
 // --stats measure it, beside the loops' own figures.
+//
+// Target: --compare adds under 5 % to a --repeat=1000 run's wall time
+// (BM_CompareAddsToARunOfAThousandRepetitions, its added_percent).
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
 #include "console/screen/renderer.hpp"
+#include "pathtime/baseline.hpp"
+#include "pathtime/comparison.hpp"
 #include "pathtime/dungeon.hpp"
 #include "pathtime/main_flow.hpp"
 #include "pathtime/path_search.hpp"
+#include "pathtime/run_json.hpp"
 #include "pathtime/search_stats.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 
@@ -206,6 +216,82 @@ BENCHMARK(BM_PathSearchAsJsonTimesIt)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond);
+
+// What --compare adds to a --repeat=1000 run (30000 searches) against a
+// baseline of another such run, as a share of the run's own wall time (the
+// run as --json makes it): reading the baseline's document and the
+// comparison itself. Target: under 5 %.
+void BM_CompareAddsToARunOfAThousandRepetitions(benchmark::State& state) {
+  console::Console console{"pathtime",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::NoOutput>()};
+  auto dungeon = std::make_unique<Dungeon>();
+  pathtime::RunOptions options;
+  options.seed = 43200.5f;
+  options.repetitions = 1000;
+  options.json = true;
+  std::string document;
+  pathtime::WriteRunJson(pathtime::RunPathTime(console, *dungeon, options),
+                         [&](std::string_view piece) { document += piece; });
+  using Clock = std::chrono::steady_clock;
+  Clock::duration run{}, reading{}, comparing{};
+  std::size_t searches = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const pathtime::RunRecord record = pathtime::RunPathTime(console, *dungeon, options);
+    const auto t1 = Clock::now();
+    const auto read = pathtime::ParseBaseline(document, "base.json");
+    const auto* baseline = std::get_if<pathtime::Baseline>(&read);
+    if (baseline == nullptr) {
+      state.SkipWithError(("no baseline: " + std::get<std::string>(read)).c_str());
+      return;
+    }
+    const auto t2 = Clock::now();
+    // What the run adds for a baseline: the run sorts its own times for
+    // its statistics in any case.
+    std::vector<std::int64_t> times;
+    times.reserve(record.searches.size());
+    for (const pathtime::TimedSearch& search : record.searches) times.push_back(search.nanoseconds);
+    std::sort(times.begin(), times.end());
+    const auto t2sorted = Clock::now();
+    benchmark::DoNotOptimize(pathtime::SameWork(*baseline, record));
+    std::vector<std::int64_t> baselineTimes = baseline->nanoseconds;
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    const pathtime::Comparison comparison = pathtime::CompareSorted(times, baselineTimes);
+    benchmark::DoNotOptimize(comparison.ratio.ratio);
+    const auto t3 = Clock::now();
+    run += t1 - t0;
+    reading += t2 - t1;
+    comparing += t3 - t2sorted;
+    searches = record.searches.size() + baseline->nanoseconds.size();
+  }
+  const auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["searches_compared"] = static_cast<double>(searches);
+  state.counters["run_ms"] = ms(run);
+  state.counters["read_ms"] = ms(reading);
+  state.counters["compare_ms"] = ms(comparing);
+  state.counters["added_percent"] = 100.0 * (ms(reading) + ms(comparing)) / ms(run);
+}
+BENCHMARK(BM_CompareAddsToARunOfAThousandRepetitions)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The comparison alone, on two samples of 30000 times spread as a busy
+// machine spreads them.
+void BM_CompareThirtyThousandTimes(benchmark::State& state) {
+  std::mt19937_64 random(2027);
+  std::lognormal_distribution<double> spread(std::log(25000.0), 0.3);
+  std::vector<std::int64_t> current(30000);
+  std::vector<std::int64_t> baseline(30000);
+  for (std::int64_t& t : current) t = std::llround(spread(random));
+  for (std::int64_t& t : baseline) t = std::llround(spread(random) * 1.02);
+  for (auto _ : state) {
+    const pathtime::Comparison comparison = pathtime::Compare(current, baseline);
+    benchmark::DoNotOptimize(comparison.ratio.ratio);
+  }
+}
+BENCHMARK(BM_CompareThirtyThousandTimes)->Unit(benchmark::kMillisecond);
 
 // Runs the program on a fresh 80 x 25 pseudo-terminal and drains everything
 // it draws until the terminal closes. False if it could not be run.

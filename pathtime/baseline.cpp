@@ -45,90 +45,89 @@ using Json = nlohmann::json;
 
 // Takes from the document, as it is parsed, only what a comparison needs,
 // so a baseline of many repetitions is never held as a tree: the seed, the
-// dungeon's rows and each search's start cell and time.
-class BaselineReader final : public nlohmann::json_sax<Json> {
+// dungeon's rows and each search's start cell and time. The parser calls
+// it as its own SAX interface (no virtual calls, which it then inlines).
+class BaselineReader {
  public:
-  // A whole number, or nothing for any other value.
-  struct Value {
-    std::optional<long long> whole;
-    std::optional<double> number;
-    std::optional<std::string> text;
-  };
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
 
-  bool null() override { return value({}); }
-  bool boolean(bool) override { return value({}); }
-  bool number_integer(number_integer_t n) override {
-    return value({n, static_cast<double>(n), std::nullopt});
+  bool null() { return other(); }
+  bool boolean(bool) { return other(); }
+  bool binary(binary_t&) { return other(); }
+  bool number_integer(number_integer_t n) { return number(n, static_cast<double>(n)); }
+  bool number_unsigned(number_unsigned_t n) {
+    const bool whole = n <= static_cast<number_unsigned_t>(std::numeric_limits<long long>::max());
+    return number(whole ? std::optional<long long>(static_cast<long long>(n)) : std::nullopt,
+                  static_cast<double>(n));
   }
-  bool number_unsigned(number_unsigned_t n) override {
-    Value v;
-    v.number = static_cast<double>(n);
-    if (n <= static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
-      v.whole = static_cast<long long>(n);
+  bool number_float(number_float_t n, const string_t&) { return number(std::nullopt, n); }
+  bool string(string_t& text) {
+    if (depth_ == 2 && member_ == Member::Dungeon) {
+      baseline_.dungeonRows.push_back(std::move(text));
+      return true;
     }
-    return value(v);
+    return other();
   }
-  bool number_float(number_float_t n, const string_t&) override {
-    Value v;
-    v.number = n;
-    return value(v);
-  }
-  bool string(string_t& text) override { return value({std::nullopt, std::nullopt, text}); }
-  bool binary(binary_t&) override { return value({}); }
 
-  bool start_object(std::size_t) override {
+  bool start_object(std::size_t) {
     if (depth_ == 0) {
       topIsObject_ = true;
-    } else if (depth_ == 1 && (key_ == "dungeon" || key_ == "searches")) {
-      return Refuse(key_ == "dungeon" ? "\"dungeon\" is not an array of strings"
-                                      : "\"searches\" is not an array of objects");
-    } else if (InSearches() && depth_ == 2) {
+    } else if (depth_ == 1 && key_ != Member::Other) {
+      return Refuse(WrongType(key_));
+    } else if (depth_ == 2 && member_ == Member::Searches) {
       search_ = Search{};
-    } else if (InDungeon() && depth_ == 2) {
-      return Refuse("\"dungeon\" is not an array of strings");
+    } else if (depth_ == 2 && member_ == Member::Dungeon) {
+      return Refuse(WrongType(member_));
     }
     return Enter();
   }
-  bool end_object() override {
-    Leave();
-    if (InSearches() && depth_ == 2) return EndSearch();
+  bool end_object() {
+    --depth_;
+    if (depth_ == 2 && member_ == Member::Searches) return EndSearch();
     return true;
   }
-  bool start_array(std::size_t) override {
+  bool start_array(std::size_t) {
     if (depth_ == 0) return Refuse("not an object");
     if (depth_ == 1) {
-      if (key_ == "dungeon") {
-        sawDungeon_ = true;
-        baseline_.dungeonRows.clear();
-      } else if (key_ == "searches") {
-        sawSearches_ = true;
-        baseline_.starts.clear();
-        baseline_.nanoseconds.clear();
-      }
-    } else if ((InDungeon() || InSearches()) && depth_ == 2) {
-      return Refuse(InDungeon() ? "\"dungeon\" is not an array of strings"
-                                : "\"searches\" is not an array of objects");
+      if (key_ == Member::Dungeon) sawDungeon_ = true;
+      if (key_ == Member::Searches) sawSearches_ = true;
+      if (key_ == Member::Seed) return Refuse(WrongType(key_));
+    } else if (depth_ == 2 && member_ != Member::Other) {
+      return Refuse(WrongType(member_));
     }
     return Enter();
   }
-  bool end_array() override {
-    Leave();
+  bool end_array() {
+    --depth_;
     return true;
   }
-  bool key(string_t& name) override {
-    if (depth_ == 1) key_ = name;
-    if (depth_ == 3 && InSearches()) searchKey_ = name;
+  bool key(string_t& name) {
+    if (depth_ == 1) {
+      key_ = name == "seed"       ? Member::Seed
+             : name == "dungeon"  ? Member::Dungeon
+             : name == "searches" ? Member::Searches
+                                  : Member::Other;
+    } else if (depth_ == 3 && member_ == Member::Searches) {
+      field_ = name == "ns"       ? &search_.ns
+               : name == "row"    ? &search_.row
+               : name == "column" ? &search_.column
+                                  : nullptr;
+      if (field_ != nullptr) fieldName_ = name;
+    }
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
     notJsonAt_ = position;
     return false;
   }
 
-  // The baseline, or the reason it is none.
-  // `size`: the document's length in bytes.
-  std::variant<Baseline, std::string> result(std::string_view label, std::size_t size) const {
+  // The baseline, or the reason it is none; `size`: the document's length
+  // in bytes.
+  std::variant<Baseline, std::string> result(std::string_view label, std::size_t size) {
     const std::string quoted(label);
     if (notJsonAt_) {
       // The parser counts from 1, the end of the text as one more.
@@ -151,58 +150,70 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
       }
     }
     if (!problem.empty()) return quoted + " is not a pathtime --json document: " + problem;
-    Baseline baseline = baseline_;
-    baseline.seed = *seed_;
-    return baseline;
+    baseline_.seed = *seed_;
+    return std::move(baseline_);
   }
 
  private:
+  // The members of the document's object that are read.
+  enum class Member { Seed, Dungeon, Searches, Other };
   struct Search {
     std::optional<long long> row, column, ns;
   };
 
-  bool InDungeon() const { return depth_ >= 2 && member_ == "dungeon"; }
-  bool InSearches() const { return depth_ >= 2 && member_ == "searches"; }
+  static std::string WrongType(Member member) {
+    switch (member) {
+      case Member::Seed: return "\"seed\" is not a clock reading from 0 to below 86400";
+      case Member::Dungeon: return "\"dungeon\" is not an array of strings";
+      case Member::Searches:
+      case Member::Other: break;
+    }
+    return "\"searches\" is not an array of objects";
+  }
 
   bool Enter() {
-    if (depth_ == 1) member_ = key_;
+    if (depth_ == 1) {
+      member_ = key_;
+      // A later member of the same name counts alone.
+      if (member_ == Member::Dungeon) baseline_.dungeonRows.clear();
+      if (member_ == Member::Searches) {
+        baseline_.starts.clear();
+        baseline_.nanoseconds.clear();
+      }
+    }
     ++depth_;
     return true;
   }
-  void Leave() { --depth_; }
 
-  bool value(const Value& v) {
+  // A value that is no number and no row of the dungeon.
+  bool other() {
     if (depth_ == 0) return Refuse("not an object");
-    if (depth_ == 1) {
-      if (key_ == "seed") {
-        // As --seed takes it: the nearest single below 86400.
-        if (!v.number || !(*v.number >= 0.0) || !(static_cast<float>(*v.number) < 86400.0f)) {
-          return Refuse("\"seed\" is not a clock reading from 0 to below 86400");
-        }
-        seed_ = static_cast<float>(*v.number);
-      }
-      if (key_ == "dungeon") return Refuse("\"dungeon\" is not an array of strings");
-      if (key_ == "searches") return Refuse("\"searches\" is not an array of objects");
-      return true;
-    }
-    if (InDungeon() && depth_ == 2) {
-      if (!v.text) return Refuse("\"dungeon\" is not an array of strings");
-      baseline_.dungeonRows.push_back(*v.text);
-      return true;
-    }
-    if (InSearches() && depth_ == 2) return Refuse("\"searches\" is not an array of objects");
-    if (InSearches() && depth_ == 3) {
-      std::optional<long long>* field = searchKey_ == "ns"       ? &search_.ns
-                                        : searchKey_ == "row"    ? &search_.row
-                                        : searchKey_ == "column" ? &search_.column
-                                                                 : nullptr;
-      if (field != nullptr) {
-        if (!v.whole || *v.whole < 0)
-          return Refuse(SearchProblem("no whole \"" + searchKey_ + "\" of 0 or more"));
-        *field = v.whole;
-      }
-    }
+    if (depth_ == 1 && key_ != Member::Other) return Refuse(WrongType(key_));
+    if (depth_ == 2 && member_ != Member::Other) return Refuse(WrongType(member_));
+    if (depth_ == 3 && member_ == Member::Searches && field_ != nullptr) return Refuse(NotWhole());
     return true;
+  }
+
+  bool number(std::optional<long long> whole, double value) {
+    if (depth_ == 3 && member_ == Member::Searches) {
+      if (field_ == nullptr) return true;
+      if (!whole || *whole < 0) return Refuse(NotWhole());
+      *field_ = whole;
+      return true;
+    }
+    if (depth_ == 1 && key_ == Member::Seed) {
+      // As --seed takes it: the nearest single, below 86400.
+      if (!(value >= 0.0) || !(static_cast<float>(value) < 86400.0f)) {
+        return Refuse(WrongType(Member::Seed));
+      }
+      seed_ = static_cast<float>(value);
+      return true;
+    }
+    return other();
+  }
+
+  std::string NotWhole() const {
+    return SearchProblem("no whole \"" + fieldName_ + "\" of 0 or more");
   }
 
   bool EndSearch() {
@@ -227,10 +238,11 @@ class BaselineReader final : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  int depth_ = 0;       // containers open
-  std::string key_;     // the last member name of the document's object
-  std::string member_;  // the member whose value holds the open containers
-  std::string searchKey_;
+  int depth_ = 0;                              // containers open
+  Member key_ = Member::Other;                 // the last member named in the document's object
+  Member member_ = Member::Other;              // the member whose value holds the open containers
+  std::optional<long long>* field_ = nullptr;  // the search's member being read
+  std::string fieldName_;
   bool topIsObject_ = false;
   bool sawDungeon_ = false;
   bool sawSearches_ = false;

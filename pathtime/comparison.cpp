@@ -58,27 +58,82 @@ class Ratios {
   }
 
   // The rank-th least ratio (from 1): the least double with `rank` ratios
-  // at most it, searched for among the doubles in order. Positive doubles
-  // order as their bit patterns do.
+  // at most it. Positive doubles order as their bit patterns do, so the
+  // search halves a range of bit patterns, until so few ratios are left in
+  // it that listing them and sorting is quicker.
   double ofRank(std::uint64_t rank) const {
     std::uint64_t low =
         std::bit_cast<std::uint64_t>(current_.front().value / baseline_.back().value);
     std::uint64_t high =
         std::bit_cast<std::uint64_t>(current_.back().value / baseline_.front().value);
-    if (countAtMost(std::bit_cast<double>(low)) >= rank) return std::bit_cast<double>(low);
+    std::uint64_t atMostLow = countAtMost(std::bit_cast<double>(low));
+    if (atMostLow >= rank) return std::bit_cast<double>(low);
+    std::uint64_t atMostHigh = countAtMost(std::bit_cast<double>(high));
     // Invariant: fewer than `rank` at most low, at least `rank` at most high.
-    while (high - low > 1) {
-      const std::uint64_t middle = low + (high - low) / 2;
-      if (countAtMost(std::bit_cast<double>(middle)) >= rank) {
-        high = middle;
-      } else {
-        low = middle;
+    const std::uint64_t fewEnough = (current_.size() + baseline_.size()) / 4;
+    const auto probe = [&](std::uint64_t at) {
+      const std::uint64_t atMost = countAtMost(std::bit_cast<double>(at));
+      if (atMost >= rank) {
+        high = at;
+        atMostHigh = atMost;
+        return true;
       }
+      low = at;
+      atMostLow = atMost;
+      return false;
+    };
+    // The counts grow smoothly with the bit patterns, so a guess in
+    // proportion to them falls near the rank; a second probe a little way
+    // past it on the other side then closes the range around it. Halving
+    // between the rounds keeps a poor guess from stalling the search.
+    bool halve = false;
+    while (high - low > 1 && atMostHigh - atMostLow > fewEnough) {
+      const std::uint64_t width = high - low;
+      if (halve) {
+        probe(low + width / 2);
+      } else {
+        const double share =
+            static_cast<double>(rank - atMostLow) / static_cast<double>(atMostHigh - atMostLow);
+        const auto step = static_cast<std::uint64_t>(share * static_cast<double>(width));
+        const std::uint64_t guess = std::clamp<std::uint64_t>(low + step, low + 1, high - 1);
+        const std::uint64_t margin = std::max<std::uint64_t>(1, width / 64);
+        if (probe(guess)) {
+          if (guess - low > margin + 1) probe(guess - margin);
+        } else if (high - guess > margin + 1) {
+          probe(guess + margin);
+        }
+      }
+      halve = !halve && high - low > width / 8;
     }
-    return std::bit_cast<double>(high);
+    if (high - low == 1) return std::bit_cast<double>(high);
+    return listedOfRank(std::bit_cast<double>(low), std::bit_cast<double>(high), rank - atMostLow);
   }
 
  private:
+  // The rank-th least of the ratios above `low` and at most `high`.
+  double listedOfRank(double low, double high, std::uint64_t rank) const {
+    std::vector<Distinct> ratios;
+    // For each current time, the baseline times whose ratios are in range
+    // run from the first at most `high` to the first at most `low`.
+    std::size_t upTo = 0;
+    std::size_t from = 0;
+    for (const Distinct& x : current_) {
+      while (from < baseline_.size() && !(x.value / baseline_[from].value <= high)) ++from;
+      upTo = std::max(upTo, from);
+      while (upTo < baseline_.size() && !(x.value / baseline_[upTo].value <= low)) ++upTo;
+      for (std::size_t j = from; j < upTo; ++j) {
+        ratios.push_back({x.value / baseline_[j].value, x.count * baseline_[j].count});
+      }
+    }
+    std::sort(ratios.begin(), ratios.end(),
+              [](const Distinct& a, const Distinct& b) { return a.value < b.value; });
+    for (const Distinct& ratio : ratios) {
+      if (ratio.count >= rank) return ratio.value;
+      rank -= ratio.count;
+    }
+    return high;  // unreached: `rank` of them are in range
+  }
+
   std::vector<Distinct> current_;
   std::vector<Distinct> baseline_;
   std::vector<std::uint64_t> atOrAfter_;
@@ -200,8 +255,13 @@ std::string_view VerdictText(Verdict verdict) {
 Comparison Compare(std::vector<std::int64_t> current, std::vector<std::int64_t> baseline) {
   std::sort(current.begin(), current.end());
   std::sort(baseline.begin(), baseline.end());
+  return CompareSorted(current, baseline);
+}
+
+Comparison CompareSorted(std::span<const std::int64_t> current,
+                         std::span<const std::int64_t> baseline) {
   Comparison comparison;
-  const auto median = [](const std::vector<std::int64_t>& sorted) {
+  const auto median = [](std::span<const std::int64_t> sorted) {
     const std::size_t middle = sorted.size() / 2;
     return sorted.size() % 2 == 1
                ? static_cast<double>(sorted[middle])

@@ -63,6 +63,9 @@ struct Comparison {
 // Sorts its own vectors: pass ones that may go (std::move).
 // REQUIRES: neither empty.
 Comparison Compare(std::vector<std::int64_t> current, std::vector<std::int64_t> baseline);
+// The same of times sorted already. REQUIRES: neither empty, both ascending.
+Comparison CompareSorted(std::span<const std::int64_t> current,
+                         std::span<const std::int64_t> baseline);
 
 // "vs base.json: 0.87x (0.84-0.90), p<0.001, faster", with ", other
 // dungeon" when the runs did not do the same work; within kLowerLineWidth

@@ -166,14 +166,18 @@ std::vector<std::int64_t> SearchTimes(const RunRecord& record) {
 // baseline's.
 void SummarizeSearchTimes(const RunOptions& options, const Baseline* baseline, RunRecord& record) {
   if (!TimesEachSearch(options)) return;
-  record.statistics = Summarize(SearchTimes(record));
+  std::vector<std::int64_t> times = SearchTimes(record);
+  std::sort(times.begin(), times.end());
+  record.statistics = SummarizeSorted(times);
   if (baseline == nullptr) return;
   ComparisonRecord& comparison = record.comparison.emplace();
   comparison.baselineName = options.compareFile.value_or("");
   comparison.baselineSeed = baseline->seed;
   comparison.baselineSearches = baseline->nanoseconds.size();
   comparison.sameWork = SameWork(*baseline, record);
-  comparison.comparison = Compare(SearchTimes(record), baseline->nanoseconds);
+  std::vector<std::int64_t> baselineTimes = baseline->nanoseconds;
+  std::sort(baselineTimes.begin(), baselineTimes.end());
+  comparison.comparison = CompareSorted(times, baselineTimes);
 }
 
 // The lines below the time line, from row 23: the statistics, the

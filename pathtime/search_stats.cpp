@@ -7,10 +7,14 @@
 
 namespace pathtime {
 
-SearchStatistics Summarize(std::vector<std::int64_t> sorted) {
+SearchStatistics Summarize(std::vector<std::int64_t> nanoseconds) {
+  std::sort(nanoseconds.begin(), nanoseconds.end());
+  return SummarizeSorted(nanoseconds);
+}
+
+SearchStatistics SummarizeSorted(std::span<const std::int64_t> sorted) {
   SearchStatistics s;
   s.count = sorted.size();
-  std::sort(sorted.begin(), sorted.end());
   s.min = sorted.front();
   s.max = sorted.back();
   const std::size_t middle = s.count / 2;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ std::string OutlierLine(const SearchStatistics& statistics);
 // Sorts its own vector: pass one that may go (std::move) to spare a copy.
 // REQUIRES: !nanoseconds.empty().
 SearchStatistics Summarize(std::vector<std::int64_t> nanoseconds);
+// The same of times sorted already. REQUIRES: !sorted.empty(), ascending.
+SearchStatistics SummarizeSorted(std::span<const std::int64_t> sorted);
 
 // A time in the unit that suits it, to three significant digits: "850 ns",
 // "21.3 us", "1.02 ms", "3.10 s" ("21.3us" without `space`).

@@ -148,8 +148,14 @@ TEST(ReadBaselineTest, AFileThatCannotBeReadIsRefusedWithTheReason) {
   const std::string missing = (folder / "no-such-pathtime-baseline.json").string();
   const Case cases[] = {
       {missing, "cannot read " + console::quoteFileName(missing) + ": No such file or directory"},
+  // A folder opens on POSIX and fails to be read; Windows refuses to open it.
+#ifdef _WIN32
+      {folder.string(),
+       "cannot read " + console::quoteFileName(folder.string()) + ": Permission denied"},
+#else
       {folder.string(),
        "cannot read " + console::quoteFileName(folder.string()) + ": Is a directory"},
+#endif
   };
   for (const Case& c : cases) {
     const auto read = ReadBaseline(c.name);
