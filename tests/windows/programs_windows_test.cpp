@@ -237,21 +237,34 @@ TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {
 
 // The fine clock (QueryPerformanceCounter) and the document on a Windows
 // pipe: every search timed, the statistics line at the end of the frame.
+// `output` without the warning of many outliers that real times may give,
+// on the screen (" 2 outliers in 30 searches ...") and on standard error,
+// which the runs here share with standard output.
+std::string WithoutOutlierWarnings(std::string output) {
+  for (std::size_t at; (at = output.find(" outlier")) != std::string::npos;) {
+    const std::size_t start = output.rfind('\n', at) + 1;
+    const std::size_t end = output.find('\n', at);
+    output.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  }
+  return output;
+}
+
 TEST(WindowsProgramsTest, PathtimeTimesEachSearchForStatsAndJson) {
   Folder folder;
   const ProgramRun stats = runProgram("pathtime", "", folder.path(), L"--stats --seed=43200.5");
   EXPECT_EQ(stats.status, 0u) << stats.output;
-  const std::size_t line = stats.output.rfind("\n 30 searches: min ");
+  const std::string statsOutput = WithoutOutlierWarnings(stats.output);
+  const std::size_t line = statsOutput.rfind("\n 30 searches: min ");
   ASSERT_NE(line, std::string::npos) << stats.output;
-  EXPECT_NE(stats.output.find(", sd ", line), std::string::npos) << stats.output;
-  EXPECT_EQ(stats.output.find('\n', line + 1), stats.output.size() - 1) << stats.output;
+  EXPECT_NE(statsOutput.find(", sd ", line), std::string::npos) << stats.output;
+  EXPECT_EQ(statsOutput.find('\n', line + 1), statsOutput.size() - 1) << stats.output;
 
   const ProgramRun json =
       runProgram("pathtime", "", folder.path(), L"--json --seed=43200.5 --repeat=2");
   EXPECT_EQ(json.status, 0u) << json.output;
   EXPECT_EQ(json.output.find('\r'), std::string::npos);
 #ifdef SPT_HAVE_JSON
-  const nlohmann::json document = nlohmann::json::parse(json.output);
+  const nlohmann::json document = nlohmann::json::parse(WithoutOutlierWarnings(json.output));
   EXPECT_EQ(document.at("seed").get<double>(), 43200.5);
   EXPECT_EQ(document.at("dungeon").size(), 21u);
   const auto& searches = document.at("searches");
@@ -262,7 +275,7 @@ TEST(WindowsProgramsTest, PathtimeTimesEachSearchForStatsAndJson) {
   EXPECT_EQ(document.at("stats").at("searches").get<int>(), 60);
 #else
   EXPECT_TRUE(json.output.starts_with("{\n  \"seed\": 43200.5,\n")) << json.output;
-  EXPECT_TRUE(json.output.ends_with("}\n")) << json.output;
+  EXPECT_TRUE(WithoutOutlierWarnings(json.output).ends_with("}\n")) << json.output;
 #endif
   EXPECT_TRUE(folder.entries().empty());
 }
