@@ -53,6 +53,10 @@ claim 'pathtime --json | jq .seed         # 45296.27, say' '' 0 \
 # The same seed, the same screens (all but the time line).
 claim 'pathtime --seed=45296.27           # that run'"'"'s dungeon and searches again' '' 0 \
   'diff <(pathtime --seed=45296.27 | grep -v "Time to do") <(grep -v "Time to do" "$t_out") >/dev/null'
+claim 'pathtime --json --seed=100 --repeat=200 > a.json' '' 0 \
+  'grep -q "\"stats\": {\"searches\": 6000," a.json'
+claim 'pathtime --seed=100 --repeat=200 --warmup=20 --compare=a.json' '' 0 \
+  'grep -qE "^ vs a\.json: [0-9.]+x \([0-9.]+-[0-9.]+\), p[<=][0-9.]+, (faster|slower|no difference)$" "$t_out"'
 claim "sheetfix --print HERO | jq '.Name, .Dex'" '' 0 '[ "$(sed -n 2p "$t_out")" = 25 ]'
 # diff's status 1: the two characters differ.
 claim 'diff <(sheetfix --print HERO) <(sheetfix --print VETERAN)' '' 1 \
@@ -132,6 +136,10 @@ while IFS= read -r t_command <&3; do
   fi
   if [[ $t_command == *--apply* && $t_have_json == 0 ]]; then
     echo "skipped (built without --apply): $t_command"
+    continue
+  fi
+  if [[ $t_command == *--compare* && $t_have_json == 0 ]]; then
+    echo "skipped (built without --compare): $t_command"
     continue
   fi
   t_input=${t_inputs[$t_command]-} t_status=${t_statuses[$t_command]-0}
