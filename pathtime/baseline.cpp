@@ -263,7 +263,6 @@ std::variant<Baseline, std::string> ParseBaseline(std::string_view text, std::st
 
 std::variant<Baseline, std::string> ReadBaseline(const std::string& name) {
   const std::string label = console::quoteFileName(name);
-  errno = 0;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
                                                              &std::fclose);
   if (!file) return "cannot read " + label + ": " + console::systemReason(errno);

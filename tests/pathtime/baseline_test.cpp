@@ -85,6 +85,7 @@ TEST(ParseBaselineTest, RefusesWhatIsNotAPathtimeDocumentInOneLine) {
   const std::string notOurs = "'a.json' is not a pathtime --json document: ";
   const std::string good = R"("seed": 1, "dungeon": [""], )";
   const std::string search = R"({"row": 3, "column": 4, "ns": 5})";
+  const std::string WrongSeed = "\"seed\" is not a clock reading from 0 to below 86400";
   struct Case {
     std::string text;
     std::string refusal;
@@ -130,6 +131,10 @@ TEST(ParseBaselineTest, RefusesWhatIsNotAPathtimeDocumentInOneLine) {
        notOurs + "search 1 has no whole \"row\" of 0 or more"},
       {"{" + good + R"("searches": [{"row": 3, "column": 4, "ns": 18446744073709551615}]})",
        notOurs + "search 1 has no whole \"ns\" of 0 or more"},
+      // The first problem ends the reading: what follows is not looked at.
+      {R"({"seed": null, "dungeon": ]]])", notOurs + WrongSeed},
+      {R"({"seed": 1, "dungeon": [null, ]]])", notOurs + "\"dungeon\" is not an array of strings"},
+      {"{" + good + R"("searches": [{"ns": 5}, ]]])", notOurs + "search 1 has no \"row\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

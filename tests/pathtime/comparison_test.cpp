@@ -192,6 +192,9 @@ TEST(ComparisonLineTest, GivesRatioIntervalPAndVerdictWithinTheLine) {
        Verdict::Slower, false, "vs debug.json: 12.3x (10.0-123), p=0.001, slower, other dungeon"},
       {"far below", "b.json", 0.04321, 0.009876, 0.0996, 1e-9, Verdict::Faster, true,
        "vs b.json: 0.043x (0.0099-0.100), p<0.001, faster"},
+      {"a name that just fits", "runs/2027/release-1.json", 0.5, 0.49, 0.51, 1e-30, Verdict::Faster,
+       false,  // 78 columns exactly
+       "vs runs/2027/release-1.json: 0.50x (0.49-0.51), p<0.001, faster, other dungeon"},
       {"a long name keeps its end", "/home/somebody/measurements/2027/january/release-build.json",
        0.5, 0.49, 0.51, 1e-30, Verdict::Faster, false,
        // 78 columns exactly.
