@@ -15,6 +15,7 @@
 
 #include "console/core/errors.hpp"
 #include "sheetfix/save.hpp"
+#include "tests/e2e/tmux_harness.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/fatal.hpp"
@@ -117,6 +118,33 @@ TEST_F(Descriptors, AUsersReplaceNamesTheNewFileWithoutThePrivilege) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readBytes(path("HERO.vok")), test_support::joined(layout_, old_, layout_.size()));
   EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
+}
+
+// A run started with its standard input closed (from cron, a daemon, a
+// script's `<&-`) gets descriptor 0 for the first file it opens, and
+// saves as any other run does.
+TEST_F(Descriptors, ARunWithStandardInputClosedLoadsAndSavesAsAnyOther) {
+#ifndef SPT_HAVE_JSON
+  GTEST_SKIP() << "--apply is not in this build";
+#endif
+  const Bytes hero = readBytes(std::string(SPT_SOURCE_DIR) + "/examples/HERO.vok");
+  writeBytes(path("HERO.vok"), hero);
+  writeBytes(path("doc.json"), Bytes{'{', '"', 'D', 'e', 'x', '"', ':', '3', '0', '}'});
+  const std::string program = e2e::binPath("sheetfix");
+  int status = -1;
+  const std::string printed = e2e::runShell(
+      "cd '" + folder_.path() + "' && " + program + " --print HERO 0<&- 2>&1", &status);
+  EXPECT_EQ(status, 0) << printed;
+  EXPECT_NE(printed.find("\"Dex\""), std::string::npos) << printed;
+  const std::string applied = e2e::runShell(
+      "cd '" + folder_.path() + "' && " + program + " --apply doc.json HERO 0<&- 2>&1", &status);
+  EXPECT_EQ(status, 0) << applied;
+  EXPECT_NE(readBytes(path("HERO.vok")), hero);
+  const std::string after =
+      e2e::runShell("cd '" + folder_.path() + "' && " + program + " --print HERO 2>&1", &status);
+  EXPECT_NE(after.find("\"Dex\": 30"), std::string::npos) << after;
+  EXPECT_EQ(test_support::entries(folder_.path()),
+            (std::vector<std::string>{"HERO.vok", "doc.json"}));
 }
 
 }  // namespace

@@ -113,6 +113,10 @@ bool toolPresent(const char* tool) {
 
 std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
+// The file's mode, which a backup keeps: readable by its group, which a
+// backup that cannot be given it must not be.
+constexpr mode_t kMode = 0640;
+
 // One save to fail: the files it starts from, and the command.
 struct Scenario {
   const char* name;
@@ -136,7 +140,8 @@ const Scenario kScenarios[] = {
 struct Outcome {
   int status = -1;
   std::string err;
-  std::map<std::string, Bytes> files;  // every name in the folder, a link's as its target's bytes
+  std::map<std::string, Bytes> files;   // every name in the folder, a link's as its target's bytes
+  std::map<std::string, mode_t> modes;  // their permission bits
 };
 
 class Injection : public ::testing::TestWithParam<Scenario> {
@@ -181,6 +186,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     e2e::runShell("rm -rf " + shellWord(work_) + " && mkdir " + shellWord(work_));
     const Scenario& s = GetParam();
     writeBytes(work_ + "/HERO.vok", old_);
+    ::chmod((work_ + "/HERO.vok").c_str(), kMode);
     if (xattrs_) ::setxattr((work_ + "/HERO.vok").c_str(), "user.sheetfix-test", "kept", 4, 0);
     if (s.hardLink) {
       ASSERT_EQ(::link((work_ + "/HERO.vok").c_str(), (work_ + "/LINK.vok").c_str()), 0);
@@ -202,6 +208,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       const std::string path = work_ + "/" + name;
       outcome.files[name] =
           ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? readBytes(path) : Bytes{};
+      outcome.modes[name] = st.st_mode & 07777;
     }
     return outcome;
   }
@@ -233,6 +240,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       if (!started && line.find(root_.path()) == std::string::npos) continue;
       started = true;
       calls_.push_back({call, number});
+      lines_.push_back(line);
     }
   }
 
@@ -265,6 +273,11 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       if (!isBackupName(name)) continue;
       EXPECT_TRUE(bytes == old_ || (name == GetParam().olderBackup && bytes == older_))
           << where << ": backup " << name << " is neither the old file nor the older backup";
+      if (bytes == older_) continue;  // not this save's
+      // The file's own mode, or, where that could not be given, private.
+      const mode_t mode = o.modes.at(name);
+      EXPECT_TRUE(mode == kMode || (mode & 077) == 0)
+          << where << ": backup " << name << " has mode " << std::oct << mode;
     }
   }
 
@@ -361,9 +374,42 @@ class Injection : public ::testing::TestWithParam<Scenario> {
   Bytes older_;
   bool xattrs_ = false;
   std::vector<std::pair<std::string, int>> calls_;
+  std::vector<std::string> lines_;  // the same calls as traced
   std::string printOld_;
   std::string printNew_;
 };
+
+// Bytes reach the disk before a name is given to them or taken from the
+// old ones, so that after a power cut every name leads to whole bytes: a
+// file written is synced before the next rename or link, and a rollback
+// copy's name (its folder) before the file it undoes is written.
+TEST_P(Injection, EveryFileIsOnDiskBeforeANameChanges) {
+  std::set<std::string> unsynced;  // descriptors written since their last sync
+  std::set<std::string> folders;   // descriptors of folders
+  bool rollbackNamed = false;      // and its folder not synced since
+  for (const std::string& line : lines_) {
+    const std::string call = line.substr(0, line.find('('));
+    const std::size_t from = call.size() + 1;
+    const std::string fd = line.substr(from, line.find_first_of(",)", from) - from);
+    const std::size_t result = line.rfind("= ");
+    if (call == "openat" && result != std::string::npos) {
+      // A number a closed folder had may be a file's now.
+      const std::string opened = line.substr(result + 2, line.find(' ', result + 2) - result - 2);
+      folders.erase(opened);
+      if (line.find("O_DIRECTORY") != std::string::npos) folders.insert(opened);
+    } else if (call == "pwrite64" || call == "ftruncate") {
+      EXPECT_FALSE(rollbackNamed) << "written before the rollback copy's name is on disk: " << line;
+      unsynced.insert(fd);
+    } else if (call == "fsync") {
+      unsynced.erase(fd);
+      if (folders.count(fd) != 0) rollbackNamed = false;
+    } else if (call == "rename" || call == "linkat") {
+      EXPECT_TRUE(unsynced.empty()) << "a name changes before the bytes are on disk: " << line;
+      if (line.find(".rollback\"") != std::string::npos) rollbackNamed = true;
+    }
+  }
+  EXPECT_TRUE(unsynced.empty()) << "written and never synced";
+}
 
 TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
   std::ofstream table(std::string("injection-") + GetParam().name + ".tsv");
