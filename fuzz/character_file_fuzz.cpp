@@ -58,6 +58,8 @@ Bytes expectedSave(std::span<const std::uint8_t> input, std::size_t length) {
     const std::size_t column3 = pairTable + 2962 + static_cast<std::size_t>(6 * i + 4);
     bytes[column3] = bytes[column3 + 1] = 0;
   }
+  const std::size_t clearedOnSave = pairTable + 3022 + 248;
+  bytes[clearedOnSave] = bytes[clearedOnSave + 1] = 0;
   std::memset(bytes.data() + pairTable + 3334, 0, 16);
   bytes.resize(length);
   return bytes;
