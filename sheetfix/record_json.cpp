@@ -1,8 +1,11 @@
 #include "sheetfix/record_json.hpp"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -209,87 +212,84 @@ struct FieldWriter {
   void operator()(const fields::SkippedField&) const {}
 };
 
-// The longest text of each kind of value, with its separator and room for
-// blanks and a line end.
-constexpr std::uint64_t kRoom = 16;
-constexpr std::uint64_t kWordLongest = 6 + 2 + kRoom;          // -32768,
-constexpr std::uint64_t kLongLongest = 11 + 2 + kRoom;         // -2147483648,
-constexpr std::uint64_t kSingleLongest = 23 + 2 + kRoom;       // {"float32": "ffffffff"},
-constexpr std::uint64_t kRawLongest = 10 + 2 + kRoom;          // "ffffffff",
-constexpr std::uint64_t kBracketsLongest = 2 + 2 + 2 * kRoom;  // [...], or {...},
-constexpr std::uint64_t textLongest(std::uint64_t bytes) {     // "\u0000...",
-  return 2 + 6 * bytes + 2 + kRoom;
-}
-constexpr std::uint64_t keyLongest(std::string_view name) { return name.size() + 4 + kRoom; }
+// Fills each field of the longest character with values --print writes
+// at their longest.
+struct Longest {
+  CharacterRecord& r;
+  std::int16_t entries;
+  const std::string& text;
 
-constexpr std::uint64_t scalarLongest(std::int16_t) { return kWordLongest; }
-constexpr std::uint64_t scalarLongest(std::int32_t) { return kLongLongest; }
-constexpr std::uint64_t scalarLongest(float) { return kSingleLongest; }
-constexpr std::uint64_t scalarLongest(const Raw4&) { return kRawLongest; }
-
-// Each field's longest member.
-struct LongestMember {
-  constexpr std::uint64_t operator()(const fields::VersionField& f) const {
-    return keyLongest(f.name) + kLongLongest;
-  }
-  constexpr std::uint64_t operator()(const fields::TextField& f) const {
-    return keyLongest(f.name) + textLongest(fields::kLongestText);
-  }
-  constexpr std::uint64_t operator()(const fields::CountField& f) const {
-    return keyLongest(f.name) + kWordLongest;
-  }
-  constexpr std::uint64_t operator()(const fields::NamesField& f) const {
-    return keyLongest(f.name) + kBracketsLongest +
-           fields::kLongestList * textLongest(fields::kLongestText);
+  void operator()(const fields::VersionField& f) const { r.*f.member = f.saved; }
+  void operator()(const fields::TextField& f) const { r.*f.member = text; }
+  void operator()(const fields::CountField& f) const { r.*f.member = entries; }
+  void operator()(const fields::NamesField& f) const {
+    (r.*f.member).assign(static_cast<std::size_t>(entries), text);
   }
   template <std::size_t N>
-  constexpr std::uint64_t operator()(const fields::RowsField<N>& f) const {
-    return keyLongest(f.name) + kBracketsLongest +
-           fields::kLongestList * (kBracketsLongest + N * kWordLongest);
+  void operator()(const fields::RowsField<N>& f) const {
+    Words<N> row;
+    row.fill(INT16_MIN);
+    (r.*f.member).assign(static_cast<std::size_t>(entries), row);
   }
   template <std::size_t N>
-  constexpr std::uint64_t operator()(const fields::FixedTextsField<N>& f) const {
-    return keyLongest(f.name) + kBracketsLongest + N * textLongest(sizeof(Text6));
+  void operator()(const fields::FixedTextsField<N>& f) const {
+    for (Text6& entry : r.*f.member) entry.fill(0);
   }
   template <std::size_t N>
-  constexpr std::uint64_t operator()(const fields::PairsField<N>& f) const {
-    return keyLongest(f.name) + kBracketsLongest +
-           N * (kBracketsLongest + keyLongest(f.first) + keyLongest(f.second) + 2 * kWordLongest);
+  void operator()(const fields::PairsField<N>& f) const {
+    (r.*f.member).fill(PairEntry{INT16_MIN, INT16_MIN});
   }
   template <std::size_t N>
-  constexpr std::uint64_t operator()(const fields::TableField<N>& f) const {
-    return keyLongest(f.name) + kBracketsLongest + f.shape.rows * kBracketsLongest +
-           N * kWordLongest;
+  void operator()(const fields::TableField<N>& f) const {
+    (r.*f.member).fill(INT16_MIN);
   }
   template <std::size_t N>
-  constexpr std::uint64_t operator()(const fields::VectorField<N>& f) const {
-    return keyLongest(f.name) + kBracketsLongest + N * kWordLongest;
+  void operator()(const fields::VectorField<N>& f) const {
+    (r.*f.member).fill(INT16_MIN);
   }
-  // The block's values, then the named ones again.
-  constexpr std::uint64_t operator()(const fields::ScalarsField& f) const {
-    std::uint64_t longest = keyLongest(f.name) + kBracketsLongest;
-    fields::forEachScalar([&longest]<class Scalar>(const Scalar& scalar, std::size_t) {
+  void operator()(const fields::ScalarsField&) const {
+    fields::forEachScalar([this]<class Scalar>(const Scalar& scalar, std::size_t) {
       if constexpr (requires { Scalar::length; }) {
-        longest += Scalar::length * kWordLongest;
-      } else {
-        const std::uint64_t value = scalarLongest(typename Scalar::Value{});
-        longest += value + (scalar.name.empty() ? 0 : keyLongest(scalar.name) + value);
+        (r.*scalar.member).fill(INT16_MIN);
+      } else if constexpr (std::is_same_v<typename Scalar::Value, float>) {
+        r.*scalar.member = std::numeric_limits<float>::quiet_NaN();  // written as its bits
+      } else if constexpr (std::is_integral_v<typename Scalar::Value>) {
+        r.*scalar.member = std::numeric_limits<typename Scalar::Value>::min();
       }
     });
-    return longest;
   }
-  constexpr std::uint64_t operator()(const fields::SkippedField&) const { return 0; }
+  void operator()(const fields::SkippedField&) const {}
 };
-
-constexpr std::uint64_t kLongestRecordJson = [] {
-  std::uint64_t longest = kBracketsLongest;
-  fields::forEachField([&longest](const auto& field) { longest += LongestMember{}(field); });
-  return longest;
-}();
 
 }  // namespace
 
-std::uint64_t longestRecordJson() { return kLongestRecordJson; }
+CharacterRecord longestCharacter(std::int16_t entries, std::size_t bytes) {
+  CharacterRecord r;
+  const std::string text(bytes, '\0');
+  fields::forEachField(Longest{r, entries, text});
+  return r;
+}
+
+std::uint64_t longestRecordJson(std::uint64_t entries, std::uint64_t bytes) {
+  const auto measured = [](std::int16_t n, std::size_t b) {
+    const std::string text = recordJson(longestCharacter(n, b));
+    // The strings are all \u0000: each of these is a bracket, a colon or
+    // a comma of the document's structure.
+    const auto marks = std::count_if(text.begin(), text.end(), [](char c) {
+      return c == ',' || c == ':' || c == '[' || c == ']' || c == '{' || c == '}';
+    });
+    return text.size() + kRoomForBlanks * static_cast<std::uint64_t>(marks);
+  };
+  // Every part of the document grows with the entries, with the bytes, or
+  // with both (the names): four records give each rate.
+  const std::uint64_t d11 = measured(1, 1);
+  const std::uint64_t d21 = measured(2, 1);
+  const std::uint64_t d12 = measured(1, 2);
+  const std::uint64_t d22 = measured(2, 2);
+  const std::uint64_t n = entries - 1;
+  const std::uint64_t b = bytes - 1;
+  return d11 + (d21 - d11) * n + (d12 - d11) * b + (d22 - d21 - d12 + d11) * n * b;
+}
 
 std::string recordJson(const CharacterRecord& r) {
   std::string out;

@@ -16,16 +16,29 @@
 #include <string>
 
 #include "sheetfix/character_file.hpp"
+#include "sheetfix/record_fields.hpp"
 
 namespace sheetfix {
 
 // The JSON text, ended by a line end.
 std::string recordJson(const CharacterRecord& record);
 
-// No valid character's document is longer: the longest recordJson can
-// write (every list at 32767 entries, every string at 32767 bytes each
-// written as \u0000), with room for up to 16 blanks around every value and
-// key, as another program may lay it out. About 26 GB.
-std::uint64_t longestRecordJson();
+// The character with `entries` entries in every list and `bytes` bytes
+// in every string whose document is the longest: every byte 0 (written
+// \u0000), every number at its longest (-32768), the single a NaN
+// (written as its bits).
+CharacterRecord longestCharacter(std::int16_t entries, std::size_t bytes);
+
+// Room for blanks another program may lay a document out with: so many
+// bytes beside each bracket, colon and comma.
+inline constexpr std::uint64_t kRoomForBlanks = 16;
+
+// No character with at most `entries` in a list and `bytes` in a string
+// has a longer document: the length of recordJson(longestCharacter(...)),
+// with kRoomForBlanks beside each bracket, colon and comma. Worked out from
+// four small records, not written (about 26 GB at the defaults, the
+// largest a valid character can be). REQUIRES: entries >= 1, bytes >= 1.
+std::uint64_t longestRecordJson(std::uint64_t entries = fields::kLongestList,
+                                std::uint64_t bytes = fields::kLongestText);
 
 }  // namespace sheetfix

@@ -321,6 +321,7 @@ TEST(CharacterFile, LoadFromASourceReadsLargePiecesBoundedByTheLayout) {
   Bytes bigWithTail = writeCharacter(large);
   bigWithTail.resize(bigWithTail.size() + (std::size_t{4} << 20), 0x5A);
   const Bytes endlessStart = fixture::build(Character{}).bytes;
+  const Bytes cutShort(endlessStart.begin(), endlessStart.begin() + 3000);
 
   struct Case {
     const char* what;
@@ -331,6 +332,8 @@ TEST(CharacterFile, LoadFromASourceReadsLargePiecesBoundedByTheLayout) {
       {"860 KB of record, 4 MB of tail", &bigWithTail, false},
       {"an endless device after a version", &endlessStart, true},
       {"the smallest file", &endlessStart, false},
+      // Once the file has ended, it is not asked again.
+      {"a file cut short", &cutShort, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,6 +355,7 @@ TEST(CharacterFile, LoadFromASourceReadsLargePiecesBoundedByTheLayout) {
                             [](std::size_t count) { return count < kLoadPiece; }),
               0)
         << "of " << asked.size() << " requests";
+    EXPECT_LE(asked.size(), layoutSize(record) / kLoadPiece + 1);
     EXPECT_LE(given, layoutSize(record) + kLoadPiece);
   }
 }

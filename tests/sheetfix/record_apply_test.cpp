@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -346,6 +348,43 @@ TEST(RecordApply, LargestRecordAppliesBack) {
   EXPECT_LE(document.size(), longestRecordJson());
   ASSERT_EQ(applyRecordJson(document, record), std::vector<std::string>{});
   EXPECT_EQ(writeCharacter(record), writeCharacter(largest));
+}
+
+// The bound on a document: worked out from four small records, it is the
+// longest character's document with room for blanks at any size, and no
+// character of that size prints longer.
+TEST(RecordJson, LongestDocumentBoundsEveryCharacterOfItsSize) {
+  const auto withRoom = [](const std::string& text) {
+    std::uint64_t marks = 0;
+    for (const char c : text) marks += std::string_view(",:[]{}").find(c) != std::string_view::npos;
+    return text.size() + kRoomForBlanks * marks;
+  };
+  struct Size {
+    std::int16_t entries;
+    std::size_t bytes;
+  };
+  for (const Size size : {Size{3, 5}, Size{9, 1}, Size{1, 9}, Size{6, 7}}) {
+    SCOPED_TRACE(std::to_string(size.entries) + " entries, " + std::to_string(size.bytes) +
+                 " bytes");
+    const std::string longest = recordJson(longestCharacter(size.entries, size.bytes));
+    EXPECT_EQ(longestRecordJson(static_cast<std::uint64_t>(size.entries), size.bytes),
+              withRoom(longest));
+  }
+  std::mt19937 random(77);
+  for (int k = 0; k < 40; ++k) {
+    const CharacterRecord r = readCharacter(fixture::build(randomCharacter(random)).bytes);
+    std::size_t entries = 1;
+    std::size_t bytes = std::max<std::size_t>({1, r.Name.size(), r.trailerText.size()});
+    for (const auto* names : {&r.list1Names, &r.list2Names, &r.list3Names, &r.list4Names}) {
+      entries = std::max(entries, names->size());
+      for (const std::string& name : *names) bytes = std::max(bytes, name.size());
+    }
+    entries = std::max(entries, r.list5Values.size());
+    EXPECT_LE(recordJson(r).size(), longestRecordJson(entries, bytes)) << k;
+  }
+  // Every list and string at its largest: the names alone, each byte as
+  // \u0000, are more than 25 GB.
+  EXPECT_GT(longestRecordJson(), std::uint64_t{4} * 32767 * 32767 * 6);
 }
 
 // A document is read to its end or its first NUL, and no further than its
