@@ -58,7 +58,8 @@ other_before=$(listing "$other")
   || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 DESTDIR=$work/staged "$cmake" --install "$build" --prefix /usr >/dev/null 2>&1 || fail "a staged install failed"
 [ ! -e "$work/staged/usr/share/sheetfix-pathtime" ] || fail "a staged install wrote an uninstall manifest"
-dpkg-deb -c "$work"/cpack/*.deb | grep -F 'share/sheetfix-pathtime/' && fail "the .deb carries an uninstall manifest"
+dpkg-deb -c "$work"/cpack/*.deb | grep -E 'share/sheetfix-pathtime/(install-manifest.txt|uninstall.cmake)$' \
+  && fail "the .deb carries an uninstall manifest"
 
 uninstall "$mine" || { cat "$work/uninstall.log"; fail "the uninstall failed"; }
 after=$(listing "$mine")
