@@ -301,7 +301,7 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
             console::kExitRefused);
   EXPECT_EQ(readBytes(path("HERO.vok")), theirs);
   EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
-  EXPECT_NE(textFrame(last()).find("Changed since it was loaded: not saved"), std::string::npos)
+  EXPECT_EQ(rowText(last(), 9), "         Changed since it was loaded: not saved")
       << textFrame(last());
   EXPECT_EQ(console_->closingNotes(),
             std::vector<std::string>{path("HERO.vok") +
