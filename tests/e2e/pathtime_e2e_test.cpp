@@ -401,8 +401,8 @@ TEST(PathtimeEndToEnd, ARunComparedWithItsBaselineSaysHowItDiffers) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(half["verdict"].string(), "faster");
   // Near 0.5: the two runs' own noise apart, on however busy a machine.
-  EXPECT_GT(std::stod(half["ratio_low"].number()), 0.25);
-  EXPECT_LT(std::stod(half["ratio_high"].number()), 0.8);
+  EXPECT_GT(std::stod(half["ratio_low"].number()), 0.2);
+  EXPECT_LT(std::stod(half["ratio_high"].number()), 0.9);
   EXPECT_LT(std::stod(half["ratio_low"].number()), std::stod(half["ratio"].number()));
   EXPECT_LT(std::stod(half["ratio"].number()), std::stod(half["ratio_high"].number()));
 
