@@ -10,12 +10,13 @@
 namespace sheetfix {
 namespace {
 
-constexpr std::array<console::OptionRule, 8> kOptions{{
+constexpr std::array<console::OptionRule, 9> kOptions{{
     {"backup", 'b', console::OptionArgument::Optional},
     {"suffix", 0, console::OptionArgument::Required},
     {"print", 0, console::OptionArgument::None},
     {"apply", 0, console::OptionArgument::Required},
     {"set", 0, console::OptionArgument::Required},
+    {"edit", 0, console::OptionArgument::None},
     {"dry-run", 0, console::OptionArgument::None},
     {"help", 0, console::OptionArgument::None},
     {"version", 0, console::OptionArgument::None},
@@ -40,6 +41,7 @@ struct OptionValues {
   bool print = false;
   std::optional<std::string_view> document;   // the last --apply
   std::vector<std::string_view> assignments;  // every --set
+  bool edit = false;
   bool dryRun = false;
 };
 
@@ -64,6 +66,8 @@ OptionValues readOptions(std::span<const console::ParsedOption> options) {
       values.document = option.value;
     } else if (option.longName == "set") {
       values.assignments.push_back(*option.value);
+    } else if (option.longName == "edit") {
+      values.edit = true;
     } else if (option.longName == "dry-run") {
       values.dryRun = true;
     }
@@ -78,6 +82,7 @@ std::optional<std::string> excluded(const OptionValues& values) {
       {"print", values.print},
       {"apply", values.document.has_value()},
       {"set", !values.assignments.empty()},
+      {"edit", values.edit},
       {"dry-run", values.dryRun},
   };
   for (std::size_t first = 0; first < std::size(given); ++first) {
@@ -109,6 +114,9 @@ std::optional<std::string> readActionAndName(const OptionValues& values,
   } else if (!values.assignments.empty()) {
     command.action = CommandAction::Set;
     option = "set";
+  } else if (values.edit) {
+    command.action = CommandAction::EditText;
+    option = "edit";
   } else if (values.dryRun) {
     command.action = CommandAction::Save;
     option = "dry-run";

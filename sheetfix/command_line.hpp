@@ -17,9 +17,20 @@ namespace sheetfix {
 // The process's own environment, as Environment (backup.hpp) reads it.
 std::optional<std::string> processEnvironment(std::string_view name);
 
-// Edit: the character sheet. Set: --set. Save: a plain save without the
-// sheet, only with --dry-run.
-enum class CommandAction : std::uint8_t { Edit, Print, Apply, Set, Save, Help, Version, Refuse };
+// Edit: the character sheet. EditText: the whole record in the user's
+// editor (--edit). Set: --set. Save: a plain save without the sheet, only
+// with --dry-run.
+enum class CommandAction : std::uint8_t {
+  Edit,
+  Print,
+  Apply,
+  Set,
+  EditText,
+  Save,
+  Help,
+  Version,
+  Refuse
+};
 
 struct Command {
   CommandAction action = CommandAction::Edit;
@@ -51,8 +62,10 @@ struct Command {
 //                           standard input) names in NAME; NAME required;
 //                           not with --print
 //   --set=PATH=VALUE        set one field (repeatable); NAME required; not
-//                           with --print or --apply
-//   --dry-run               with --apply or --set, or alone (a plain
+//                           with --print, --apply or --edit
+//   --edit                  the whole record in the user's editor; NAME
+//                           required; not with --print, --apply or --set
+//   --dry-run               with --apply, --set or --edit, or alone (a plain
 //                           save): list what the save would change, write
 //                           nothing; NAME required; not with --print
 //   --help, --version       as the first of them or of a refusal comes

@@ -140,6 +140,33 @@ std::optional<JsonValue> parseJsonValue(std::string_view text, std::string& erro
   return std::move(builder.root());
 }
 
+std::string documentJson(const JsonValue& object) {
+  std::string out = "{\n";
+  for (std::size_t k = 0; k < object.items.size(); ++k) {
+    const JsonValue& value = object.items[k];
+    out += "  \"";
+    console::appendJsonEscaped(out, object.keys[k]);
+    out += "\": ";
+    const bool nested =
+        value.kind == JsonValue::Kind::Array && !value.items.empty() &&
+        std::all_of(value.items.begin(), value.items.end(), [](const JsonValue& item) {
+          return item.kind == JsonValue::Kind::Array || item.kind == JsonValue::Kind::Object;
+        });
+    if (nested) {
+      out += '[';
+      for (std::size_t n = 0; n < value.items.size(); ++n) {
+        out += n == 0 ? "\n    " : ",\n    ";
+        appendCompact(out, value.items[n]);
+      }
+      out += "\n  ]";
+    } else {
+      appendCompact(out, value);
+    }
+    out += k + 1 < object.items.size() ? ",\n" : "\n";
+  }
+  return out + "}\n";
+}
+
 std::string compactJson(const JsonValue& value) {
   std::string out;
   appendCompact(out, value);

@@ -37,4 +37,8 @@ std::optional<JsonValue> parseJsonValue(std::string_view text, std::string& erro
 // {"first": 1, "second": 2}, strings escaped as --print escapes them.
 std::string compactJson(const JsonValue& value);
 
+// An object as --print lays a document out: a member a line, and an array
+// of arrays or objects an element a line; ended by a line end.
+std::string documentJson(const JsonValue& object);
+
 }  // namespace sheetfix

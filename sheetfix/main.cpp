@@ -8,6 +8,7 @@
 #include "console/platform/platform.hpp"
 #include "sheetfix/apply.hpp"
 #include "sheetfix/command_line.hpp"
+#include "sheetfix/edit.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "sheetfix/print.hpp"
 #include "sheetfix/report.hpp"
@@ -34,6 +35,9 @@ int run(int argc, char** argv) {
     case sheetfix::CommandAction::Set:
       return sheetfix::setFields("sheetfix", command.assignments, *command.name, command.backup,
                                  stderr, command.dryRun ? stdout : nullptr);
+    case sheetfix::CommandAction::EditText:
+      return sheetfix::editCharacter("sheetfix", *command.name, command.backup,
+                                     command.dryRun ? stdout : nullptr);
     case sheetfix::CommandAction::Save:
       return sheetfix::setFields("sheetfix", {}, *command.name, command.backup, stderr, stdout);
     case sheetfix::CommandAction::Edit: break;

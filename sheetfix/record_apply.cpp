@@ -392,6 +392,8 @@ class Applier {
     for (std::size_t k = 0; k < root.items.size(); ++k) {
       const std::string& key = root.keys[k];
       const Node& value = root.items[k];
+      // Names the schema an editor checks the document against; no field.
+      if (key == "$schema") continue;
       if (!seen.insert(key).second) {
         problem(console::quoteKey(key), "given more than once");
         continue;

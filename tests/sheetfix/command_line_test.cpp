@@ -169,6 +169,8 @@ TEST(SheetfixCommandLine, SetAndDryRunTakeTheirArgumentsAndGoTogether) {
       {{"--dry-run", "H"}, CommandAction::Save, {}, true},
       {{"--dry", "H"}, CommandAction::Save, {}, true},
       {{"--apply=-", "--dry-run", "H"}, CommandAction::Apply, {}, true},
+      {{"--edit", "H"}, CommandAction::EditText, {}, false},
+      {{"H", "--dry-run", "--edit", "-b"}, CommandAction::EditText, {}, true},
   };
   for (const Case& c : cases) {
     const Command command = read(c.arguments);
@@ -228,6 +230,10 @@ TEST(SheetfixCommandLine, RefusalsSayWhatWasWrong) {
       {{"--set=Dex=1", "--apply=-", "A"}, {}, "options '--apply' and '--set' exclude each other"},
       {{"--dry-run", "--print", "A"}, {}, "options '--print' and '--dry-run' exclude each other"},
       {{"--set=Dex=1"}, {}, "option '--set' needs a NAME"},
+      {{"--edit"}, {}, "option '--edit' needs a NAME"},
+      {{"--edit", "--print", "A"}, {}, "options '--print' and '--edit' exclude each other"},
+      {{"--edit", "--set=Dex=1", "A"}, {}, "options '--set' and '--edit' exclude each other"},
+      {{"--apply=-", "--edit", "A"}, {}, "options '--apply' and '--edit' exclude each other"},
       {{"--dry-run"}, {}, "option '--dry-run' needs a NAME"},
       {{"--set", "Dex", "A"},
        {},

@@ -223,6 +223,43 @@ TEST(WindowsProgramsTest, ApplyOfThePrintedRecordLeavesWhatAPlainSaveLeaves) {
       << refused.output;
   EXPECT_EQ(readBytes(folder / "VETERAN.vok"), before);
 }
+
+// --edit with a batch file as the editor, run through Command Prompt.
+TEST(WindowsProgramsTest, EditRunsABatchFileEditorAndAppliesWhatItChanged) {
+  Folder folder;
+  const std::filesystem::path sample =
+      std::filesystem::path(SPT_SOURCE_DIR) / "examples" / "HERO.vok";
+  std::filesystem::copy_file(sample, folder / "HERO.vok");
+  std::filesystem::copy_file(sample, folder / "APPLIED.vok");
+  ASSERT_EQ(runProgram("sheetfix", "{\"Str\": 18}", folder.path(), L"--apply - APPLIED").status,
+            0u);
+  struct Case {
+    std::string batch;
+    DWORD status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"@exit /b 0\r\n", 0, "sheetfix: HERO.vok: not changed; nothing written\n"},
+      {"@echo {\"Str\": 18}>%1\r\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path editor = folder / "ed.bat";
+    std::filesystem::remove(editor);
+    {
+      std::FILE* out = _wfopen(editor.c_str(), L"wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(c.batch.data(), 1, c.batch.size(), out);
+      std::fclose(out);
+    }
+    SetEnvironmentVariableW(L"VISUAL", nullptr);
+    SetEnvironmentVariableW(L"EDITOR", editor.c_str());
+    const ProgramRun run = runProgram("sheetfix", "", folder.path(), L"--edit HERO");
+    SetEnvironmentVariableW(L"EDITOR", nullptr);
+    EXPECT_EQ(run.status, c.status) << c.batch << run.output;
+    EXPECT_EQ(run.output, c.output) << c.batch;
+  }
+  EXPECT_EQ(readBytes(folder / "HERO.vok"), readBytes(folder / "APPLIED.vok"));
+}
 #endif
 
 TEST(WindowsProgramsTest, PathtimePrintsItsTimingLine) {

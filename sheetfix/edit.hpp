@@ -1,0 +1,29 @@
+// `sheetfix --edit NAME`: the whole record, as --print writes it, in the
+// user's own editor, applied as --apply applies it when the editor ends.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "sheetfix/backup.hpp"
+
+namespace sheetfix {
+
+// Loads NAME.vok as --apply does, writes the document to a private file
+// (EditFile), runs the editor (chooseEditor) and applies what the user
+// changed (userChanges), saving against the file as loaded before the
+// editor opened.
+//   unchanged: nothing written, one line, status 0; emptied: status 1
+//   problems: one line each naming its JSON path; on a terminal the user
+//     is asked to edit again or to exit; else status 1
+//   the editor not started, or failed: nothing written, status 1
+//   a hangup or SIGTERM meanwhile: nothing written, status 129 or 143
+//   another program changed the file meanwhile: nothing written, status 1
+// Wherever the user's text is not applied, the file is kept and one line
+// on standard error gives its path (`sheetfix --apply=PATH NAME` applies
+// it later). With `dryRun`, the lines of what the save would change go
+// there and nothing is written.
+int editCharacter(std::string_view programName, std::string_view typedName,
+                  const BackupPolicy& backup, std::FILE* dryRun);
+
+}  // namespace sheetfix
