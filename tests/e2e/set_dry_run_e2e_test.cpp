@@ -85,6 +85,9 @@ TEST_F(SetAndDryRun, DryRunListsTheChangesAndTouchesNothing) {
   const Case cases[] = {
       {"echo '{\"Str\": 18}' | SHEETFIX --apply - --dry-run HERO", "Str: 8 -> 18\n--\n"},
       {"SHEETFIX --dry-run --set Str=18 HERO", "Str: 8 -> 18\n--\n"},
+      // The schema an editor checks the document against is no field.
+      {"echo '{\"$schema\": \"file:///s.json\", \"Str\": 18}' | SHEETFIX --apply - --dry-run HERO",
+       "Str: 8 -> 18\n--\n"},
       {"SHEETFIX --dry-run HERO", "--\n"},
       {"SHEETFIX --dry-run -b --set 'list1Values[4][11]=4321' --set 'Name=\"Tam\"' VETERAN",
        "Name: \"Mara Quickfingers of Glass Dunes\" -> \"Tam\"\nlist1Values[4][11]: 9 -> 4321\n"
