@@ -1,5 +1,6 @@
 #include "sheetfix/edit.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <string>
@@ -16,6 +17,8 @@
 #include "sheetfix/save.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"
+#include "sheetfix/json_value.hpp"
+#include "sheetfix/record_diff.hpp"
 #include "sheetfix/record_apply.hpp"
 #include "sheetfix/record_json.hpp"
 #endif
@@ -45,6 +48,19 @@ bool askToEditAgain(std::FILE* err) {
 }
 
 #ifdef SPT_HAVE_JSON
+
+bool onlyNamedEntriesDiffer(const JsonValue& before, const JsonValue& after) {
+  if (before.items.size() != after.items.size()) return false;
+  for (std::size_t k = 0; k < before.items.size(); ++k) {
+    if (before.items[k] == after.items[k]) continue;
+    const auto& named = namedScalarPositions();
+    if (std::none_of(named.begin(), named.end(),
+                     [k](const auto& entry) { return entry.first == k; })) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // One run of --edit, from the document written to the save.
 class EditSession {
@@ -166,6 +182,43 @@ class EditSession {
 #endif
 
 }  // namespace
+
+std::optional<std::string> keepChangedFields(const std::string& fileName,
+                                             const CharacterRecord& asLoaded,
+                                             const CharacterRecord& edited) {
+#ifdef SPT_HAVE_JSON
+  std::string parseError;
+  const std::optional<JsonValue> before = parseJsonValue(recordJson(asLoaded), parseError);
+  const std::optional<JsonValue> after = parseJsonValue(recordJson(edited), parseError);
+  if (!before || !after) return std::nullopt;
+  JsonValue changed;
+  changed.kind = JsonValue::Kind::Object;
+  for (std::size_t k = 0; k < after->keys.size(); ++k) {
+    const std::string& key = after->keys[k];
+    const JsonValue* old = before->member(key);
+    if (old == nullptr || *old == after->items[k]) continue;
+    // The block's named entries go by their names: the block itself only
+    // when an unnamed entry changed, so other entries are left as they are.
+    if (key == "scalars" && onlyNamedEntriesDiffer(*old, after->items[k])) continue;
+    changed.keys.push_back(key);
+    changed.items.push_back(after->items[k]);
+  }
+  if (changed.keys.empty()) return std::nullopt;
+  const std::string document = documentJson(changed);
+  try {
+    EditFile file(baseName(fileName) + ".json", document);
+    file.keep();
+    const std::string name = fileName.substr(0, fileName.size() - kFileSuffix.size());
+    return "your changes are kept in " + console::quoteFileName(file.path()) +
+           "; 'sheetfix --apply=" + file.path() + " " + name + "' applies them";
+  } catch (const console::FatalError& error) {
+    return "your changes could not be kept: " + error.detail();
+  }
+#else
+  (void)fileName, (void)asLoaded, (void)edited;
+  return std::nullopt;
+#endif
+}
 
 int editCharacter(std::string_view programName, std::string_view typedName,
                   const BackupPolicy& backup, std::FILE* dryRun) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "sheetfix/backup.hpp"
+#include "sheetfix/character_file.hpp"
 
 namespace sheetfix {
 
@@ -25,5 +28,15 @@ namespace sheetfix {
 // there and nothing is written.
 int editCharacter(std::string_view programName, std::string_view typedName,
                   const BackupPolicy& backup, std::FILE* dryRun);
+
+// The fields of `edited` that differ from `asLoaded`, kept as an --apply
+// document in a private file (EditFile) for the file `fileName`, when its
+// save was refused. Returns the line that says where ("your changes are
+// kept in PATH; 'sheetfix --apply=PATH NAME' applies them"); nullopt when
+// nothing differs, the file cannot be written (the line says so then), or
+// the build has no JSON parser.
+std::optional<std::string> keepChangedFields(const std::string& fileName,
+                                             const CharacterRecord& asLoaded,
+                                             const CharacterRecord& edited);
 
 }  // namespace sheetfix

@@ -6,6 +6,7 @@
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
 #include "sheetfix/colors.hpp"
+#include "sheetfix/edit.hpp"
 #include "sheetfix/file_access.hpp"
 #include "sheetfix/report.hpp"
 #include "sheetfix/stat_commands.hpp"
@@ -93,6 +94,12 @@ void saveCharacter(console::Console& console, const EditorState& state) {
     console.moveCursor(9, 10);
     console.printLine("Changed since it was loaded: not saved");
     console.addNote(quoted + ": " + std::string(kChangedSinceLoadNote));
+    if (state.asLoaded) {
+      if (std::optional<std::string> kept =
+              keepChangedFields(state.loaded.name, *state.asLoaded, state.loaded.record)) {
+        console.addNote(*kept);
+      }
+    }
     console.endProgram(console::kExitRefused);
   }
   if (saved.heldSignal != 0) {
@@ -117,6 +124,7 @@ void runEditor(console::Console& console, const EditRequest& request) {
   EditorState state;
   state.backup = request.backup;
   loadCharacter(console, state, request.name);
+  state.asLoaded = state.loaded.record;
   editStats(console, state.loaded.record);
   saveCharacter(console, state);
 }

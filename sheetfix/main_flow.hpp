@@ -30,6 +30,9 @@ struct EditorState {
   // The file as loaded; its name is fileName as the system spells it.
   LoadedCharacter loaded;
   BackupPolicy backup;  // what the save keeps of the file it replaces
+  // The record before the user's edits, when the run has one: what the
+  // user changed is kept if the save is refused.
+  std::optional<CharacterRecord> asLoaded;
 };
 
 // Blue screen, the name prompt at row 4, column 10, the existence and

@@ -24,6 +24,7 @@ t_example_sections=(
   "Options of pathtime"
   "Try sheetfix on a sample character"
   "Options of sheetfix"
+  "Editing every field"
   "Backups"
   "In a terminal and in a pipe"
 )
@@ -69,6 +70,10 @@ claim 'sheetfix --backup=numbered HERO              # HERO.vok.~1~, next time HE
   '' 0 'cmp -s HERO.vok.~1~ "$t_before/HERO.vok" && [ ! -e HERO.vok.~2~ ]'
 claim 'sheetfix --backup=simple --suffix=.orig HERO # HERO.vok.orig' '' 0 \
   'cmp -s HERO.vok.orig "$t_before/HERO.vok" && [ ! -e HERO.vok.~2~ ]'
+claim "sheetfix --set Dex=25 --set 'Name=\"Conan\"' HERO" '' 0 \
+  'sheetfix --print HERO | grep -c "^  \"\(Dex\": 25\|Name\": \"Conan\"\)," | grep -qx 2'
+claim "sheetfix --set list1Count=6 --set 'list1Names[5]=\"Rope\"' VETERAN" '' 0 \
+  '[ "$(sheetfix --print VETERAN | jq -c ".list1Count, .list1Names[5], (.list1Values | length)")" = "$(printf "6\n\"Rope\"\n6")" ]'
 claim "printf 'HERO\\ndex 25\\n\\n' | sheetfix" '' 0 'grep -q "Dex: 25" "$t_out"'
 claim "printf 'HERO\\nstrength 10\\n\\n' | sheetfix 2>&1 >/dev/null" '' 0 \
   '[ "$(cat "$t_out")" = "sheetfix: standard input, line 2: '"'"'strength 10'"'"': Illegal stat name" ]'

@@ -297,16 +297,29 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
           {[&] { test_support::rewriteInPlace(path("HERO.vok"), theirs); }, ""}}),
       std::move(output));
   const EditRequest request{std::nullopt, {BackupControl::Simple, "~"}};
-  EXPECT_EQ(console_->run([&](console::Console& console) { runEditor(console, request); }),
-            console::kExitRefused);
+  // The typed edits are kept in a private folder under $TMPDIR.
+  const test_support::TempFolder temporary;
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  const int status =
+      console_->run([&](console::Console& console) { runEditor(console, request); });
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(status, console::kExitRefused);
   EXPECT_EQ(readBytes(path("HERO.vok")), theirs);
   EXPECT_EQ(test_support::entries(folder_.path()), std::vector<std::string>{"HERO.vok"});
   EXPECT_EQ(rowText(last(), 9), "         Changed since it was loaded: not saved")
       << textFrame(last());
-  EXPECT_EQ(console_->closingNotes(),
-            std::vector<std::string>{path("HERO.vok") +
-                                     ": changed by another program since it was loaded; not "
-                                     "saved"});
+  const std::vector<std::string> notes = console_->closingNotes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], path("HERO.vok") +
+                          ": changed by another program since it was loaded; not saved");
+  // What the user typed, as an --apply document of the fields changed.
+  const std::vector<std::string> kept = test_support::entries(temporary.path());
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string document = temporary / (kept[0] + "/HERO.vok.json");
+  EXPECT_EQ(notes[1], "your changes are kept in " + document + "; 'sheetfix --apply=" + document +
+                          " " + path("HERO") + "' applies them");
+  const Bytes text = readBytes(document);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "{\n  \"Dex\": 25\n}\n");
 }
 
 TEST_F(EditorRun, ARollbackCopyIsAppliedOnlyToTheFileItWasTakenOfAndSaidOnStandardError) {
