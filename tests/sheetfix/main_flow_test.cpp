@@ -300,8 +300,7 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
   // The typed edits are kept in a private folder under $TMPDIR.
   const test_support::TempFolder temporary;
   ::setenv("TMPDIR", temporary.path().c_str(), 1);
-  const int status =
-      console_->run([&](console::Console& console) { runEditor(console, request); });
+  const int status = console_->run([&](console::Console& console) { runEditor(console, request); });
   ::unsetenv("TMPDIR");
   EXPECT_EQ(status, console::kExitRefused);
   EXPECT_EQ(readBytes(path("HERO.vok")), theirs);
@@ -310,8 +309,8 @@ TEST_F(EditorRun, AFileAnotherProgramChangedMeanwhileIsNotSavedAndSaysSo) {
       << textFrame(last());
   const std::vector<std::string> notes = console_->closingNotes();
   ASSERT_EQ(notes.size(), 2u);
-  EXPECT_EQ(notes[0], path("HERO.vok") +
-                          ": changed by another program since it was loaded; not saved");
+  EXPECT_EQ(notes[0],
+            path("HERO.vok") + ": changed by another program since it was loaded; not saved");
   // What the user typed, as an --apply document of the fields changed.
   const std::vector<std::string> kept = test_support::entries(temporary.path());
   ASSERT_EQ(kept.size(), 1u);
