@@ -46,7 +46,10 @@ int runOnTerminal(std::string_view programName, const std::function<void(Console
 // - POSIX: the signals runOnTerminal handles, and SIGXFSZ is ignored, so
 //   that a file size limit fails a write instead of killing the process; a
 //   signal that came meanwhile takes effect when the last hold goes, unless
-//   dismissed.
+//   dismissed. After a dismissal the signals stay held when the hold goes:
+//   the work is done and the run ends by itself, never as if killed before
+//   it; the next hold takes them back, and one that came meanwhile ends
+//   that hold's work as any other.
 // - Windows: the console's close, logoff and shutdown events (Ctrl+C and
 //   Ctrl+Break never cut in: they arrive as the break, at the next key
 //   read). One that came meanwhile counts as SIGTERM, and ends the process

@@ -38,6 +38,9 @@ class TerminationHoldTest : public ::testing::Test {
   void TearDown() override {
     TerminationHold::beforeDismissTakes = nullptr;
     gToSend.clear();
+    // A hold that is not dismissed gives back the signals a dismissal kept.
+    const TerminationHold undismissed;
+    takeLeftovers();
   }
 };
 
@@ -84,6 +87,43 @@ TEST_F(TerminationHoldTest, ASignalHeldAndNotDismissedIsStillWaitingForTheHoldsE
   EXPECT_EQ(TerminationHold::pending(), 0);
   // Dismissed: nothing is left to end this process when the hold goes.
   takeLeftovers();
+}
+
+// Whether SIGTERM is blocked in this thread now.
+bool termBlocked() {
+  sigset_t now;
+  sigprocmask(SIG_BLOCK, nullptr, &now);
+  return sigismember(&now, SIGTERM) == 1;
+}
+
+TEST_F(TerminationHoldTest, AfterADismissalASignalWaitsUntilTheNextHoldsWorkIsDone) {
+  ASSERT_FALSE(termBlocked());
+  {
+    const TerminationHold saved;
+    EXPECT_EQ(TerminationHold::dismiss(), 0);
+  }
+  // The work is done: a signal now would end the run as if killed before
+  // it; it waits instead, and this process goes on.
+  EXPECT_TRUE(termBlocked());
+  ::raise(SIGTERM);
+  {
+    const TerminationHold next;
+    // The next work sees it as one that came during it.
+    EXPECT_EQ(TerminationHold::pending(), SIGTERM);
+    takeLeftovers();
+  }
+  // Not dismissed: the next hold's end gives the signals back.
+  EXPECT_FALSE(termBlocked());
+  {
+    const TerminationHold outer;
+    {
+      const TerminationHold inner;
+      EXPECT_EQ(TerminationHold::dismiss(), 0);
+    }
+  }
+  EXPECT_TRUE(termBlocked());
+  { const TerminationHold undismissed; }
+  EXPECT_FALSE(termBlocked());
 }
 
 }  // namespace

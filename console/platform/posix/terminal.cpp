@@ -495,6 +495,18 @@ struct TerminationHold::Saved {
   struct sigaction fileSize;
 };
 
+namespace {
+
+// Work past its point of no return (a dismissal) is done: the run only has
+// to say so and end. A signal that comes after the hold then waits, so that
+// a run that saved never ends as one killed before it saved; the mask the
+// hold found is kept here until the next hold, whose end it is again.
+bool gDismissed = false;
+bool gKeptHeld = false;
+sigset_t gKeptMask;
+
+}  // namespace
+
 TerminationHold::TerminationHold() : saved_(new Saved{}) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -502,11 +514,21 @@ TerminationHold::TerminationHold() : saved_(new Saved{}) {
   sigaction(SIGXFSZ, &ignore, &saved_->fileSize);
   const sigset_t held = terminateSet();
   sigprocmask(SIG_BLOCK, &held, &saved_->mask);
+  // Work again: a signal kept since the last one ends this one at its
+  // commit point, or when it goes.
+  if (gKeptHeld) saved_->mask = gKeptMask;
+  gKeptHeld = false;
+  gDismissed = false;
 }
 
 TerminationHold::~TerminationHold() {
   sigaction(SIGXFSZ, &saved_->fileSize, nullptr);
-  sigprocmask(SIG_SETMASK, &saved_->mask, nullptr);
+  if (gDismissed) {
+    gKeptMask = saved_->mask;
+    gKeptHeld = true;
+  } else {
+    sigprocmask(SIG_SETMASK, &saved_->mask, nullptr);
+  }
   delete saved_;
 }
 
@@ -525,6 +547,7 @@ int TerminationHold::dismiss() {
   // is either taken here, and said, or comes after, and takes effect when
   // the hold goes. A look at the pending set first would leave a moment in
   // which one is taken unsaid.
+  gDismissed = true;
   const sigset_t held = terminateSet();
   const timespec now{};
   int first = 0;

@@ -75,6 +75,9 @@ std::atomic<bool> gEnding{false};
 // Set when a hold's work, past its point of no return, took the waiting
 // end (dismiss): the run then ends by itself and says so.
 std::atomic<bool> gEndTaken{false};
+// Set by a dismissal, cleared by the next hold: work past its point of no
+// return is done, and an end that comes now lets the run end by itself.
+std::atomic<bool> gWorkDone{false};
 // Whether key input comes from the console: then Ctrl+C is the break;
 // otherwise (lines from a pipe) it ends the run at once, as SIGINT does.
 std::atomic<bool> gKeysFromConsole{false};
@@ -108,12 +111,13 @@ void waitForDeferredWork() {
 
 [[noreturn]] void endNow(int status) {
   waitForDeferredWork();
-  if (gEndTaken.load()) {
-    // The work took this end: the run goes on to say on standard error that
-    // the file was saved, and ends with its own status, as after a hangup
-    // past a POSIX save's commit point. This thread waits for that (ending
-    // the process here would cut the line off); should the run not end, the
-    // end is the work's: status 0.
+  if (gEndTaken.load() || (gWorkDone.load() && gDeferred.load() == 0)) {
+    // The work took this end, or was done before it came: the run goes on
+    // to say on standard error that the file was saved, and ends with its
+    // own status, as after a hangup past a POSIX save's commit point. This
+    // thread waits for that (ending the process here would cut the line
+    // off, or end a run that saved as one that did not); should the run
+    // not end, the end is the work's: status 0.
     for (int waited = 0; waited < 10000; waited += 10) Sleep(10);
     restoreConsole();
     ExitProcess(static_cast<UINT>(kExitNormal));
@@ -476,6 +480,7 @@ struct TerminationHold::Saved {};
 
 TerminationHold::TerminationHold() : saved_(nullptr) {
   ++gDeferred;
+  gWorkDone = false;
   // An end already under way finishes the process; this work never starts.
   if (gEnding) {
     --gDeferred;
@@ -490,8 +495,9 @@ int TerminationHold::pending() { return gEnding.load() ? SIGTERM : 0; }
 
 int TerminationHold::dismiss() {
   if (beforeDismissTakes != nullptr) beforeDismissTakes();
-  // An end that comes after this look is not taken: it ends the process
-  // when the last hold goes, as a POSIX signal after a dismissal does.
+  gWorkDone = true;
+  // An end that comes after this look is not taken, and not said: it lets
+  // the run end by itself once the hold goes, as on POSIX.
   if (!gEnding.load()) return 0;
   gEndTaken = true;
   return SIGTERM;
