@@ -17,7 +17,7 @@ std::vector<std::uint8_t> readStart(const std::string& name, std::size_t count,
                               console::quoteFileName(name) + ": " + failure.reason);
   };
   FileSystem::Handle file = FileSystem::kNoHandle;
-  if (Failure failure = files.open(name, false, file)) failed(failure);
+  if (Failure failure = files.open(name, Access::Read, file)) failed(failure);
   std::vector<std::uint8_t> bytes(count);
   std::size_t have = 0;
   Failure failure;

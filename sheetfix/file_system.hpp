@@ -55,6 +55,12 @@ struct Failure {
   explicit operator bool() const { return fault != Fault::None; }
 };
 
+// How a file is opened.
+enum class Access : std::uint8_t { Read, ReadWrite };
+// Whether a path's symbolic links are followed, or the last one is looked
+// at itself.
+enum class Links : std::uint8_t { Own, Follow };
+
 // A lock on a whole file, held until the handle it was taken on closes.
 enum class LockKind : std::uint8_t {
   Shared,     // readers: waits while someone holds it Exclusive
@@ -73,12 +79,12 @@ class FileSystem {
   // the letter case the folder holds).
   virtual Failure resolve(const std::string& name, std::string& target) = 0;
   // `path` itself (a link as a link) or, following links, what it leads to.
-  virtual Failure status(const std::string& path, bool followLinks, FileStatus& status) = 0;
+  virtual Failure status(const std::string& path, Links links, FileStatus& status) = 0;
   // The names in a folder, "." and ".." left out.
   virtual Failure list(const std::string& folder, std::vector<std::string>& names) = 0;
 
   // An existing file, for reading, or for reading and writing.
-  virtual Failure open(const std::string& path, bool forWriting, Handle& file) = 0;
+  virtual Failure open(const std::string& path, Access access, Handle& file) = 0;
   virtual void close(Handle file) = 0;
   // Waits for the lock on the open file. It binds only programs that ask
   // for it too. Unsupported where the file system keeps no locks.

@@ -107,9 +107,9 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  Failure status(const std::string& path, bool followLinks, FileStatus& status) override {
+  Failure status(const std::string& path, Links links, FileStatus& status) override {
     struct stat st {};
-    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    if ((links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
       return lastFailure();
     return fromStatus(st, status);
   }
@@ -127,9 +127,9 @@ class PosixFileSystem final : public FileSystem {
     return err == 0 ? Failure{} : failure(err);
   }
 
-  Failure open(const std::string& path, bool forWriting, Handle& file) override {
+  Failure open(const std::string& path, Access access, Handle& file) override {
     // O_NONBLOCK: a pipe's open would wait for its other end.
-    const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
     do {
       fd = ::open(path.c_str(), flags);

@@ -215,9 +215,9 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  Failure status(const std::string& path, bool followLinks, FileStatus& status) override {
+  Failure status(const std::string& path, Links links, FileStatus& status) override {
     const DWORD flags =
-        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+        FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const OwnedHandle file =
         openFile(wideName(path), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, flags);
     if (!file.valid()) return lastFailure();
@@ -236,11 +236,12 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  Failure open(const std::string& path, bool forWriting, Handle& file) override {
+  Failure open(const std::string& path, Access access, Handle& file) override {
     const std::wstring wide = wideName(path);
-    OwnedHandle opened = forWriting ? openFile(wide, GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING)
-                                    : openFile(wide, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    OwnedHandle opened = access == Access::ReadWrite
+                             ? openFile(wide, GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING)
+                             : openFile(wide, GENERIC_READ, kShareAll, OPEN_EXISTING);
     if (!opened.valid()) return lastFailure();
     file = keep(std::move(opened), wide);
     return {};

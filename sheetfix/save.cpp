@@ -5,16 +5,20 @@
 // layout, the old bytes past it, and everything the old file had beside
 // its bytes, then takes its place in one rename. Where it cannot (other
 // hard links, a folder that allows no new file, an owner, group or
-// attribute the user may not give), it writes in place, under a rollback
-// copy of the bytes it overwrites, made durable beside the file first: the
-// next load that finds one puts them back. Termination signals wait for the
-// save; one that came before its commit point (the rename, or the first
-// in-place write) undoes it, and one after it finds the file saved.
+// attribute the user may not give: kDetours), it writes in place, under a
+// rollback copy of the bytes it overwrites, made durable beside the file
+// first: the next load that finds one puts them back, if it fits the file
+// (rollback_copy.hpp). Termination signals wait for the save; one that came
+// before its commit point (the rename, or the first in-place write) undoes
+// it, and one after it finds the file saved. A save holds the file's lock
+// from its check against the load to its end, and looks at the file again
+// just before the commit point.
 //
 // Names beside the file NAME:
 //   .NAME.saving-XXXXXX  a temporary: the new file, a backup's copy, a
 //                        rollback copy being written
 //   .NAME.rollback       the rollback copy of an in-place write under way
+//   .NAME.rollback-not-applied[-N]  a rollback copy that did not fit
 #include "sheetfix/save.hpp"
 
 #include <algorithm>
@@ -229,13 +233,13 @@ FoundRollback findRollback(FileSystem& files, const std::string& target, Handle 
   using Kind = FoundRollback::Kind;
   const std::string path = rollbackPath(target);
   FileStatus status;
-  if (Failure failed = files.status(path, false, status)) {
+  if (Failure failed = files.status(path, Links::Own, status)) {
     if (failed.fault == Fault::NotFound) return {};
     fail(failed, path);
   }
   if (!status.regular) return {Kind::Unfit, {}};
   Opened opened(files);
-  if (Failure failed = files.open(path, false, opened.handle())) {
+  if (Failure failed = files.open(path, Access::Read, opened.handle())) {
     if (failed.fault == Fault::NotFound) return {};
     fail(failed, path);
   }
@@ -269,12 +273,12 @@ void applyRollback(FileSystem& files, const std::string& target, const RollbackC
     // of an interrupted save's bytes would accept: the next load, should
     // this one stop, goes by the mark.
     Opened marked(files);
-    check(files.open(path, true, marked.handle()), path);
+    check(files.open(path, Access::ReadWrite, marked.handle()), path);
     check(files.write(marked.get(), kRecoveringMarkAt, std::span(&kRecoveringMark, 1)), path);
     check(files.flush(marked.get()), path);
   }
   Opened file(files);
-  check(files.open(target, true, file.handle()), target);
+  check(files.open(target, Access::ReadWrite, file.handle()), target);
   check(files.write(file.get(), 0, copy.oldBytes), target);
   check(files.truncate(file.get(), copy.oldSize), target);
   check(files.flush(file.get()), target);
@@ -292,7 +296,7 @@ std::string setRollbackAside(FileSystem& files, const std::string& target) {
     const std::string to =
         beside(folderOf(target), number == 1 ? stem : stem + "-" + std::to_string(number));
     FileStatus taken;
-    if (Failure failed = files.status(to, false, taken)) {
+    if (Failure failed = files.status(to, Links::Own, taken)) {
       if (failed.fault != Fault::NotFound) fail(failed, to);
       check(files.rename(from, to), from);
       files.syncFolder(folderOf(target));
@@ -327,8 +331,8 @@ std::string checkedBackupPath(FileSystem& files, const std::string& target, cons
   std::string path = beside(folderOf(target), backupName(baseNameOf(target), policy, names));
   FileStatus itself;
   FileStatus leadsTo;
-  const bool linkToFile = !files.status(path, false, itself) && !itself.regular &&
-                          !files.status(path, true, leadsTo) &&
+  const bool linkToFile = !files.status(path, Links::Own, itself) && !itself.regular &&
+                          !files.status(path, Links::Follow, leadsTo) &&
                           leadsTo.stamp.device == file.device && leadsTo.stamp.inode == file.inode;
   if (linkToFile || path == target) {
     failWith(console::kBadFileName, path, "the backup would take the file's own name");
@@ -344,7 +348,7 @@ void checkBackupName(const std::string& name, const BackupPolicy& backup, FileSy
   FileStatus status;
   // A file that is not there yet has no backup to clash; what else fails
   // here, the load or the save says.
-  if (files.resolve(name, target) || files.status(target, true, status)) return;
+  if (files.resolve(name, target) || files.status(target, Links::Follow, status)) return;
   checkedBackupPath(files, target, status.stamp, backup);
 }
 
@@ -369,18 +373,18 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
     fail(failed, name);
   }
   Opened file(files);
-  if (Failure failed = files.open(target, false, file.handle())) {
+  if (Failure failed = files.open(target, Access::Read, file.handle())) {
     if (failed.fault == Fault::NotFound) return LoadResult::Missing;
     fail(failed, name);
   }
   // A live in-place save holds the file's lock until its rollback copy
   // goes: a copy seen is looked at under the lock, and may be gone then.
   Opened guard(files);
-  if (FileStatus present; !files.status(rollbackPath(target), false, present)) {
+  if (FileStatus present; !files.status(rollbackPath(target), Links::Own, present)) {
     LockKind kind = LockKind::Exclusive;
-    if (mode != LoadMode::Edit || files.open(target, true, guard.handle())) {
+    if (mode != LoadMode::Edit || files.open(target, Access::ReadWrite, guard.handle())) {
       kind = LockKind::Shared;
-      check(files.open(target, false, guard.handle()), name);
+      check(files.open(target, Access::Read, guard.handle()), name);
     }
     if (Failure failed = files.lock(guard.get(), kind); failed.fault != Fault::Unsupported) {
       check(failed, name);
@@ -451,7 +455,7 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
 
 std::vector<std::uint8_t> readWholeFile(const std::string& name, FileSystem& files) {
   Opened file(files);
-  check(files.open(name, false, file.handle()), name);
+  check(files.open(name, Access::Read, file.handle()), name);
   Bytes bytes;
   for (;;) {
     const std::size_t before = bytes.size();
@@ -467,6 +471,56 @@ SaveResult saveCharacterFile(const LoadedCharacter& loaded, const BackupPolicy& 
 
 namespace {
 
+// The steps at which a refusal of the file system is a reason to go
+// another way rather than the end of the save.
+enum class Detour : std::uint8_t {
+  NewFile,       // the replacement: no new file, so the file is written in place
+  Keepsakes,     // the owner, mode, attributes on the replacement: in place
+  Rename,        // the replacement over the file: in place
+  BackupLink,    // the backup as another name of the file: a copy instead
+  RollbackCopy,  // the rollback copy: the write has only its undo in memory
+};
+
+// Each fault that sends a step another way, with the reason.
+struct DetourRule {
+  Detour step;
+  Fault fault;
+  std::string_view reason;
+};
+constexpr DetourRule kDetours[] = {
+    {Detour::NewFile, Fault::Denied, "a folder that allows no new file"},
+    {Detour::Keepsakes, Fault::Denied, "someone else's file: its owner is not ours to give"},
+    {Detour::Keepsakes, Fault::Unsupported,
+     "an attribute this file system or this user may not give"},
+    {Detour::Rename, Fault::Denied, "a sticky folder, or a name this user may not replace"},
+    {Detour::Rename, Fault::Busy, "on Windows, another program holding the file"},
+    {Detour::BackupLink, Fault::Denied, "links that this user may not make (protected links)"},
+    {Detour::BackupLink, Fault::Unsupported, "a file system without links, or too many"},
+    {Detour::RollbackCopy, Fault::Denied, "a folder that allows no new file"},
+};
+
+// Whether `failure` at `step` sends the save another way (see kDetours).
+bool detours(Detour step, const Failure& failure) {
+  return std::any_of(std::begin(kDetours), std::end(kDetours), [&](const DetourRule& rule) {
+    return rule.step == step && rule.fault == failure.fault;
+  });
+}
+
+// Where the backup stands: its steps in order.
+enum class BackupStep : std::uint8_t {
+  None,      // none asked for
+  Named,     // its name chosen, nothing made
+  Made,      // under its name: this save's own, gone if the save is undone
+  Staged,    // under a temporary name, to replace an older backup at the commit point
+  Replaced,  // in the older backup's place: the file as loaded, kept come what may
+};
+
+struct Backup {
+  BackupStep step = BackupStep::None;
+  std::string path;    // its name, from Named on
+  std::string staged;  // its temporary name while Staged
+};
+
 // One save, its steps in order.
 class Save {
  public:
@@ -474,7 +528,7 @@ class Save {
        const BackupPolicy& policy)
       : files_(files), name_(name), layout_(layout), policy_(policy), lock_(files), old_(files) {}
   ~Save() {
-    if (!stagedBackup_.empty()) files_.remove(stagedBackup_);
+    if (backup_.step == BackupStep::Staged) files_.remove(backup_.staged);
   }
   Save(const Save&) = delete;
   Save& operator=(const Save&) = delete;
@@ -491,7 +545,7 @@ class Save {
     // One save at a time: a second waits here, then finds the file
     // changed by the first.
     if (!lockTarget()) return {SaveOutcome::ChangedSinceLoad, 0};
-    if (Failure failed = files_.open(target_, false, old_.handle())) {
+    if (Failure failed = files_.open(target_, Access::Read, old_.handle())) {
       if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
       fail(failed, name_);
     }
@@ -527,12 +581,12 @@ class Save {
   // meanwhile.
   bool lockTarget() {
     LockKind kind = LockKind::Exclusive;
-    Failure opened = files_.open(target_, true, lock_.handle());
+    Failure opened = files_.open(target_, Access::ReadWrite, lock_.handle());
     // A file this user may not write can still be replaced: saves of it
     // share the lock, and only the second check below keeps them apart.
     if (opened.fault == Fault::Denied) {
       kind = LockKind::Shared;
-      opened = files_.open(target_, false, lock_.handle());
+      opened = files_.open(target_, Access::Read, lock_.handle());
     }
     if (opened) {
       if (opened.fault == Fault::NotFound) return false;
@@ -551,7 +605,7 @@ class Save {
   // changes only its status time.
   bool stillAsLoaded() {
     FileStatus now;
-    if (Failure failed = files_.status(target_, true, now)) {
+    if (Failure failed = files_.status(target_, Links::Follow, now)) {
       if (failed.fault == Fault::NotFound) return false;
       fail(failed, name_);
     }
@@ -571,38 +625,39 @@ class Save {
       removeBackupMade();
       return false;
     }
-    if (!stagedBackup_.empty()) {
-      if (Failure failed = files_.rename(stagedBackup_, backupPath_)) fail(failed, backupPath_);
-      stagedBackup_.clear();
-      backupMade_ = true;
-      replacedOlderBackup_ = true;
+    if (backup_.step == BackupStep::Staged) {
+      if (Failure failed = files_.rename(backup_.staged, backup_.path)) fail(failed, backup_.path);
+      backup_.staged.clear();
+      backup_.step = BackupStep::Replaced;
     }
     return true;
   }
 
   void chooseBackup() {
     if (!status_.regular) failWith(console::kBadFileName, name_, "not a regular file to back up");
-    backupPath_ = checkedBackupPath(files_, target_, status_.stamp, policy_);
+    backup_.path = checkedBackupPath(files_, target_, status_.stamp, policy_);
+    backup_.step = BackupStep::Named;
   }
 
   // Gives the backup a name beside the file, never over another file but
   // an older simple backup, which it replaces in one step; `place` makes
-  // one name. Returns how the file system refused a name (Denied,
-  // Unsupported), else no failure.
-  Failure nameBackup(const std::function<Failure(const std::string&)>& place) {
+  // one name (Named to Made or Staged). Returns a refusal that detours
+  // `step`, else no failure; without a step, every refusal ends the save.
+  Failure nameBackup(std::optional<Detour> step,
+                     const std::function<Failure(const std::string&)>& place) {
     for (;;) {
-      Failure failed = place(backupPath_);
+      Failure failed = place(backup_.path);
       if (!failed) {
-        backupMade_ = true;
+        backup_.step = BackupStep::Made;
         return {};
       }
       if (failed.fault != Fault::Exists) {
-        if (failed.fault == Fault::Unsupported || failed.fault == Fault::Denied) return failed;
-        fail(failed, backupPath_);
+        if (step && detours(*step, failed)) return failed;
+        fail(failed, backup_.path);
       }
       if (std::optional<std::string> next =
-              followingBackupName(baseNameOf(target_), baseNameOf(backupPath_))) {
-        backupPath_ = beside(folderOf(target_), *next);
+              followingBackupName(baseNameOf(target_), baseNameOf(backup_.path))) {
+        backup_.path = beside(folderOf(target_), *next);
         continue;
       }
       // An older simple backup: the new one waits under a temporary name
@@ -610,48 +665,62 @@ class Save {
       // stays whole until then, and stays if the save goes no further.
       const std::string staging = randomTemporaryName(target_);
       if (Failure staged = place(staging)) {
-        if (staged.fault == Fault::Unsupported || staged.fault == Fault::Denied) return staged;
-        fail(staged, backupPath_);
+        if (step && detours(*step, staged)) return staged;
+        fail(staged, backup_.path);
       }
-      stagedBackup_ = staging;
+      backup_.staged = staging;
+      backup_.step = BackupStep::Staged;
       return {};
     }
   }
 
   // The backup as another name of the old file: nothing is copied, and it
-  // is complete or absent.
+  // is complete or absent. False where links are refused.
   bool linkBackup() {
-    return !nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
+    return !nameBackup(Detour::BackupLink,
+                       [&](const std::string& path) { return files_.link(old_.get(), path); });
   }
 
   // The backup as a flushed copy of the old file, complete before the file
   // is touched.
   void copyBackup() {
     Temporary copy(files_, target_);
-    check(copy.failure(), backupPath_);
-    check(copyBytes(files_, old_.get(), copy.handle(), 0), backupPath_);
+    check(copy.failure(), backup_.path);
+    check(copyBytes(files_, old_.get(), copy.handle(), 0), backup_.path);
     // What can be kept of the owner, mode and attributes; the copy's
     // bytes are the backup.
     files_.copyMetadata(old_.get(), copy.handle());
-    check(files_.flush(copy.handle()), backupPath_);
+    check(files_.flush(copy.handle()), backup_.path);
     Temporary* made = &copy;
-    check(nameBackup([made](const std::string& path) { return made->linkAs(path); }), backupPath_);
+    // The copy is named by a link too, and there is no way round a refusal.
+    check(nameBackup(std::nullopt, [made](const std::string& path) { return made->linkAs(path); }),
+          backup_.path);
   }
 
   // The backup this save made goes; one that took an older one's place is
   // the file as loaded and stays, as the older one is gone.
   void removeBackupMade() {
-    if (!stagedBackup_.empty()) files_.remove(stagedBackup_);
-    stagedBackup_.clear();
-    if (backupMade_ && !replacedOlderBackup_) files_.remove(backupPath_);
-    backupMade_ = false;
+    switch (backup_.step) {
+      case BackupStep::Staged:
+        files_.remove(backup_.staged);
+        backup_.staged.clear();
+        backup_.step = BackupStep::Named;
+        break;
+      case BackupStep::Made:
+        files_.remove(backup_.path);
+        backup_.step = BackupStep::Named;
+        break;
+      case BackupStep::None:
+      case BackupStep::Named:
+      case BackupStep::Replaced: break;
+    }
   }
 
   // The replace, or nullopt where the file must be written in place.
   std::optional<SaveOutcome> replace() {
     Temporary replacement(files_, target_);
     if (replacement.failure()) {
-      if (replacement.failure().fault == Fault::Denied) return std::nullopt;
+      if (detours(Detour::NewFile, replacement.failure())) return std::nullopt;
       fail(replacement.failure(), name_);
     }
     check(files_.write(replacement.handle(), 0, layout_), name_);
@@ -660,31 +729,29 @@ class Save {
     }
     // After the writes: a write clears the set-user-ID bits that this sets.
     if (Failure failed = files_.copyMetadata(old_.get(), replacement.handle())) {
-      // Someone else's file, or an attribute this file system or user may
-      // not give: only the file itself keeps them.
-      if (failed.fault == Fault::Denied || failed.fault == Fault::Unsupported) return std::nullopt;
+      // Only the file itself keeps what it has beside its bytes then.
+      if (detours(Detour::Keepsakes, failed)) return std::nullopt;
       fail(failed, name_);
     }
     check(files_.flush(replacement.handle()), name_);
     bool linked = false;
-    if (!backupPath_.empty()) {
+    if (backup_.step == BackupStep::Named) {
       linked = linkBackup();
       if (!linked) copyBackup();
     }
     if (!commitPoint()) return SaveOutcome::ChangedSinceLoad;
     if (Failure failed = replacement.placeOver(target_)) {
-      // A sticky folder, or (on Windows) another program holding the file:
-      // in place instead; a linked backup is a name of the very file that
-      // will be written, so it becomes a copy.
-      if (failed.fault != Fault::Denied && failed.fault != Fault::Busy) {
+      if (!detours(Detour::Rename, failed)) {
         removeBackupMade();
         fail(failed, name_);
       }
+      // In place instead; a linked backup is a name of the very file that
+      // will be written, so it becomes a copy.
       old_.close();
-      check(files_.open(target_, false, old_.handle()), name_);
+      check(files_.open(target_, Access::Read, old_.handle()), name_);
       if (linked) {
-        files_.remove(backupPath_);
-        backupMade_ = replacedOlderBackup_ = false;
+        files_.remove(backup_.path);
+        backup_.step = BackupStep::Named;
         copyBackup();
       }
       return std::nullopt;
@@ -698,7 +765,7 @@ class Save {
   bool writeRollback(const Bytes& overwritten) {
     Temporary copy(files_, target_);
     if (copy.failure()) {
-      if (copy.failure().fault == Fault::Denied) return false;
+      if (detours(Detour::RollbackCopy, copy.failure())) return false;
       fail(copy.failure(), name_);
     }
     const Bytes content = encodeRollbackCopy(makeRollbackCopy(status_.stamp, overwritten, layout_));
@@ -711,12 +778,12 @@ class Save {
   }
 
   SaveOutcome writeInPlace() {
-    if (!backupPath_.empty() && !backupMade_ && stagedBackup_.empty()) copyBackup();
+    if (backup_.step == BackupStep::Named) copyBackup();
     Bytes overwritten;
     check(readOnto(files_, old_.get(), 0, layout_.size(), overwritten), name_);
     old_.close();
     Opened file(files_);
-    check(files_.open(target_, true, file.handle()), name_);
+    check(files_.open(target_, Access::ReadWrite, file.handle()), name_);
     const bool regular = status_.regular;
     const bool rollback = regular && writeRollback(overwritten);
     const std::string rollbackName = rollbackPath(target_);
@@ -763,10 +830,7 @@ class Save {
   Opened lock_;  // held from the check against the load to the end
   Opened old_;
   FileStatus status_;
-  std::string backupPath_;  // empty: no backup
-  bool backupMade_ = false;
-  std::string stagedBackup_;  // the backup under a temporary name until the commit point
-  bool replacedOlderBackup_ = false;
+  Backup backup_;
   bool writing_ = false;  // the in-place write has begun, and was not undone
 };
 

@@ -74,7 +74,7 @@ TEST_F(Descriptors, EveryLoadAndSaveClosesWhatItOpened) {
       {"a file changed since its load", [] {},
        [&] {
          FileStatus status;
-         ASSERT_FALSE(systemFileSystem().status(path("HERO.vok"), true, status));
+         ASSERT_FALSE(systemFileSystem().status(path("HERO.vok"), Links::Follow, status));
          writeBytes(path("HERO.vok"), Bytes(20, 'x'));
          EXPECT_EQ(saveLayout(path("HERO.vok"), status.stamp, layout_).outcome,
                    SaveOutcome::ChangedSinceLoad);

@@ -163,7 +163,7 @@ TEST_F(SaveWithBackup, FileChangedSinceTheLoadIsNotSavedAndGetsNoBackup) {
     SCOPED_TRACE(c.what);
     writeBytes(file, old_);
     FileStatus loaded;
-    ASSERT_FALSE(systemFileSystem().status(file, true, loaded));
+    ASSERT_FALSE(systemFileSystem().status(file, Links::Follow, loaded));
     c.change();
     EXPECT_EQ(saveLayout(file, loaded.stamp, layout_, {BackupControl::Numbered, "~"}).outcome,
               SaveOutcome::ChangedSinceLoad);

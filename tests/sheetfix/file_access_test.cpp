@@ -301,7 +301,7 @@ TEST_F(SaveFile, TerminationSignalDuringSavesLeavesAWholeFileAndNoTemporary) {
     if (child == 0) {
       for (int k = 0;; ++k) {
         FileStatus now;
-        systemFileSystem().status(file, true, now);
+        systemFileSystem().status(file, Links::Follow, now);
         const SaveResult saved = saveLayout(file, now.stamp, k % 2 == 0 ? second : first);
         if (saved.heldSignal == SIGTERM) ::_exit(kSavedThenEnded);
       }
@@ -437,7 +437,7 @@ TEST_F(SaveFile, ASecondSaveWaitsForTheFirstsLockThenFindsTheFileChangedAndWrite
       ASSERT_EQ(::link(file.c_str(), path("COPY.vok").c_str()), 0);
     }
     FileStatus loaded;
-    ASSERT_FALSE(systemFileSystem().status(file, true, loaded));
+    ASSERT_FALSE(systemFileSystem().status(file, Links::Follow, loaded));
     const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     struct flock whole {};

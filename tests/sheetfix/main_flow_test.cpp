@@ -346,7 +346,7 @@ TEST_F(EditorRun, ARollbackCopyIsAppliedOnlyToTheFileItWasTakenOfAndSaidOnStanda
   // The copy a save of `layout` over the file as it is now makes.
   const auto copyOfNow = [&] {
     FileStatus status;
-    EXPECT_FALSE(systemFileSystem().status(file, true, status));
+    EXPECT_FALSE(systemFileSystem().status(file, Links::Follow, status));
     const Bytes now = readBytes(file);
     const Bytes overwritten(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(
                                                            std::min(now.size(), layout.size())));

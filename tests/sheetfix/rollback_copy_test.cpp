@@ -214,11 +214,11 @@ void interrupted(test_support::FakeFileSystem& files, const Bytes& old, const By
                  std::size_t cut) {
   files.put(kFile, old);
   FileStatus status;
-  ASSERT_FALSE(files.status(kFile, true, status));
+  ASSERT_FALSE(files.status(kFile, Links::Follow, status));
   files.put(kCopy,
             encodeRollbackCopy(makeRollbackCopy(status.stamp, head(old, layout.size()), layout)));
   FileSystem::Handle file = FileSystem::kNoHandle;
-  ASSERT_FALSE(files.open(kFile, true, file));
+  ASSERT_FALSE(files.open(kFile, Access::ReadWrite, file));
   ASSERT_FALSE(files.write(file, 0, head(layout, cut)));
   files.close(file);
 }

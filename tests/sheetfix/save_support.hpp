@@ -40,7 +40,7 @@ inline sheetfix::SaveOutcome saveFile(const std::string& path, std::span<const s
                                       const sheetfix::BackupPolicy& backup = {}) {
   const auto save = [&] {
     sheetfix::FileStatus status;
-    if (sheetfix::systemFileSystem().status(path, true, status)) status = {};
+    if (sheetfix::systemFileSystem().status(path, sheetfix::Links::Follow, status)) status = {};
     return sheetfix::saveLayout(path, status.stamp, layout, backup).outcome;
   };
   // A killed save's leftover that was a second name of the file changes

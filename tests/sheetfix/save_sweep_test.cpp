@@ -80,7 +80,7 @@ std::string backupOf(const Scenario& s) {
 // its load.
 SaveResult save(FakeFileSystem& files, const Scenario& s) {
   FileStatus loaded;
-  EXPECT_FALSE(files.status(kFile, true, loaded));
+  EXPECT_FALSE(files.status(kFile, Links::Follow, loaded));
   return saveLayout(kFile, loaded.stamp, newLayout(), s.backup, files);
 }
 
@@ -318,13 +318,13 @@ TEST(SaveSweep, ASecondSaveWaitsForTheFirstAndThenFindsTheFileChanged) {
     FakeFileSystem files;
     setUp(files, s);
     FileStatus loaded;
-    ASSERT_FALSE(files.status(kFile, true, loaded));
+    ASSERT_FALSE(files.status(kFile, Links::Follow, loaded));
     // The first save, which this one's lock waits for, got there first.
     bool waited = false;
     files.whenCalled("lock", [&] {
       waited = true;
       FileStatus now;
-      ASSERT_FALSE(files.status(kFile, true, now));
+      ASSERT_FALSE(files.status(kFile, Links::Follow, now));
       EXPECT_NE(saveLayout(kFile, now.stamp, theirs, {}, files).outcome,
                 SaveOutcome::ChangedSinceLoad);
     });

@@ -100,7 +100,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     return {};
   }
 
-  Failure status(const std::string& path, bool, FileStatus& status) override {
+  Failure status(const std::string& path, sheetfix::Links, FileStatus& status) override {
     if (Failure failed = step("status")) return failed;
     if (!has(path)) return notFound();
     status = statusOf(names_.at(path));
@@ -119,11 +119,12 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     return {};
   }
 
-  Failure open(const std::string& path, bool forWriting, Handle& file) override {
+  Failure open(const std::string& path, sheetfix::Access access, Handle& file) override {
     if (Failure failed = step("open")) return failed;
     if (!has(path)) return notFound();
     file = next_++;
-    handles_[file] = Open{names_.at(path), forWriting, path, false, true};
+    const bool writable = access == sheetfix::Access::ReadWrite;
+    handles_[file] = Open{names_.at(path), writable, path, false, true};
     return {};
   }
 

@@ -41,7 +41,7 @@ Bytes overwritten(const Bytes& layout, const Bytes& old) {
 SaveOutcome saveFile(const std::string& name, const Bytes& layout,
                      const BackupPolicy& backup = {}) {
   FileStatus status;
-  if (systemFileSystem().status(name, true, status)) status = {};
+  if (systemFileSystem().status(name, Links::Follow, status)) status = {};
   return saveLayout(name, status.stamp, layout, backup).outcome;
 }
 
