@@ -116,6 +116,7 @@ std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 // The file's mode, which a backup keeps: readable by its group, which a
 // backup that cannot be given it must not be.
 constexpr mode_t kMode = 0640;
+constexpr const char* kAttribute = "user.sheetfix-test";
 
 // One save to fail: the files it starts from, and the command.
 struct Scenario {
@@ -142,6 +143,7 @@ struct Outcome {
   std::string err;
   std::map<std::string, Bytes> files;   // every name in the folder, a link's as its target's bytes
   std::map<std::string, mode_t> modes;  // their permission bits
+  std::string attribute;                // HERO.vok's extended attribute
 };
 
 class Injection : public ::testing::TestWithParam<Scenario> {
@@ -160,7 +162,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     // An extended attribute, where the file system keeps them, so that
     // the copy of the attributes makes its calls.
     prepare();
-    xattrs_ = ::setxattr((work_ + "/HERO.vok").c_str(), "user.sheetfix-test", "kept", 4, 0) == 0;
+    xattrs_ = ::setxattr((work_ + "/HERO.vok").c_str(), kAttribute, "kept", 4, 0) == 0;
     command_ = std::string(e2e::binPath("sheetfix")) + " " + s.options + " --apply " +
                shellWord(root_ / "doc.json") + " HERO";
     std::ofstream(root_ / "doc.json") << "{\"Dex\": 30, \"Name\": \"Injected\"}";
@@ -187,7 +189,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     writeBytes(work_ + "/HERO.vok", old_);
     ::chmod((work_ + "/HERO.vok").c_str(), kMode);
-    if (xattrs_) ::setxattr((work_ + "/HERO.vok").c_str(), "user.sheetfix-test", "kept", 4, 0);
+    if (xattrs_) ::setxattr((work_ + "/HERO.vok").c_str(), kAttribute, "kept", 4, 0);
     if (s.hardLink) {
       ASSERT_EQ(::link((work_ + "/HERO.vok").c_str(), (work_ + "/LINK.vok").c_str()), 0);
     }
@@ -203,6 +205,9 @@ class Injection : public ::testing::TestWithParam<Scenario> {
                       command_ + " </dev/null >/dev/null 2>" + shellWord(errFile),
                   &outcome.status);
     outcome.err = e2e::readWholeFile(errFile);
+    char value[64] = {};
+    const ssize_t got = ::getxattr((work_ + "/HERO.vok").c_str(), kAttribute, value, sizeof value);
+    if (got > 0) outcome.attribute.assign(value, static_cast<std::size_t>(got));
     for (const std::string& name : test_support::entries(work_)) {
       struct stat st {};
       const std::string path = work_ + "/" + name;
@@ -327,6 +332,44 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     return line.empty() ? "-" : line;
   }
 
+  // The traced line of the Nth call of its kind.
+  std::string lineOf(const std::string& call, int number) const {
+    for (std::size_t k = 0; k < calls_.size(); ++k) {
+      if (calls_[k].first == call && calls_[k].second == number) return lines_[k];
+    }
+    return {};
+  }
+
+  // The failures that the save has a way around: it still saves.
+  bool hasAWayAround(const std::string& line, const std::string& call, int error) const {
+    const bool replace = !GetParam().hardLink;
+    const auto has = [&line](const char* text) { return line.find(text) != std::string::npos; };
+    // Every call given EINTR here is one the save tries again.
+    if (error == EINTR) return true;
+    // An owner, mode or attribute the file system refuses: the file is
+    // written in place, or a backup's copy goes without it.
+    if ((call == "fchown" || call == "fchmod" || call == "fsetxattr" || call == "flistxattr") &&
+        (error == EPERM || error == EOPNOTSUPP))
+      return true;
+    if (call == "linkat") {
+      // A link by descriptor refused for want of a privilege: through /proc.
+      if (error == ENOENT || error == EPERM) return true;
+      // A link for the backup that the file system refuses: a copy.
+      if (replace && (error == EXDEV || error == EMLINK) &&
+          (has("/HERO.vok~\"") || has("/HERO.vok.~") || has("/HERO.vok.bak\"")))
+        return true;
+    }
+    // No unnamed file: a named one. No new file at all: in place, or
+    // without a rollback copy; but a backup's copy needs one.
+    const bool backup = *GetParam().options != '\0';
+    if (call == "openat" && has("O_TMPFILE") &&
+        (error == EOPNOTSUPP || (error == EACCES && (replace || !backup))))
+      return true;
+    // The new file refused the file's place: in place.
+    return call == "rename" && replace && has("/HERO.vok\")") &&
+           (error == EACCES || error == EBUSY);
+  }
+
   // status, file, backup, leftovers and message, for the table.
   std::string describe(const Outcome& o) const {
     return std::to_string(o.status) + '\t' + fileState(o) + '\t' + backupState(o) + '\t' +
@@ -337,11 +380,18 @@ class Injection : public ::testing::TestWithParam<Scenario> {
   // new, else one line naming the reason; backups whole; nothing left
   // beside the file (but what a removal that failed, `removalFails`, was
   // to remove).
-  void expectSound(const Outcome& o, const std::string& where, int error, bool removalFails) const {
+  // `noAttributes`: the file system said it keeps no extended attributes.
+  void expectSound(const Outcome& o, const std::string& where, int error, bool removalFails,
+                   bool noAttributes = false) const {
     const std::string state = fileState(o);
     EXPECT_TRUE(state == "old" || state == "new") << where << ": the file is " << state;
     if (o.status == 0) {
       EXPECT_EQ(state, "new") << where << ": status 0 without the save";
+      // Saved, and nothing stripped.
+      EXPECT_EQ(o.modes.at("HERO.vok"), kMode) << where;
+      if (xattrs_ && !noAttributes) {
+        EXPECT_EQ(o.attribute, "kept") << where << ": the attribute is lost";
+      }
     } else {
       EXPECT_TRUE(o.status == 1 || o.status == 2) << where << ": status " << o.status;
       const std::string reason = std::strerror(error == 0 ? EIO : error);
@@ -423,12 +473,10 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
       const Outcome o = run("strace -o /dev/null -e trace=" + call + " -e inject=" + call + fault +
                             ":when=" + std::to_string(number));
       table << call << '\t' << number << '\t' << errnoName(error) << '\t' << describe(o) << '\n';
-      // Every call given EINTR here is one the save tries again; a link by
-      // descriptor refused for want of a privilege is made through /proc.
-      if (error == EINTR || (call == "linkat" && (error == ENOENT || error == EPERM))) {
-        EXPECT_EQ(o.status, 0) << where << ": " << o.err;
+      if (hasAWayAround(lineOf(call, number), call, error)) {
+        EXPECT_EQ(o.status, 0) << where << " has a way around: " << o.err;
       }
-      expectSound(o, where, error, call == "unlink");
+      expectSound(o, where, error, call == "unlink", call == "flistxattr" && error == EOPNOTSUPP);
     }
   }
 }
