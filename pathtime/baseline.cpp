@@ -10,6 +10,7 @@
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
 #include "pathtime/main_flow.hpp"
+#include "pathtime/platform.hpp"
 
 #ifdef SPT_HAVE_JSON
 #include <nlohmann/json.hpp>
@@ -263,8 +264,7 @@ std::variant<Baseline, std::string> ParseBaseline(std::string_view text, std::st
 
 std::variant<Baseline, std::string> ReadBaseline(const std::string& name) {
   const std::string label = console::quoteFileName(name);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                             &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(name), &std::fclose);
   if (!file) return "cannot read " + label + ": " + console::systemReason(errno);
   std::string text;
   char buffer[1 << 16];

@@ -2,6 +2,8 @@
 // or platform_windows.cpp, as CMake chooses.
 #pragma once
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace pathtime {
@@ -11,5 +13,16 @@ namespace pathtime {
 // one a line, and where the manual page is.
 std::string_view usageExamples();
 std::string_view manualPageName();
+
+// Opens the file `name`, as the command line gives it, to read bytes;
+// nullptr with errno set when it cannot. (On Windows the command line's
+// names are code page 437 text, which fopen would take as the ANSI code
+// page's.)
+std::FILE* OpenForReading(const std::string& name);
+
+// A name from the command line as UTF-8, for the JSON document: on POSIX
+// the bytes as they are, each byte that is no part of well-formed UTF-8 as
+// U+FFFD; on Windows the code page 437 codes' glyphs.
+std::string NameAsUtf8(std::string_view name);
 
 }  // namespace pathtime

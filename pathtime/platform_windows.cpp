@@ -1,5 +1,10 @@
 #include "pathtime/platform.hpp"
 
+#include <cstdint>
+
+#include "console/platform/windows/wide_text.hpp"
+#include "console/text/cp437.hpp"
+
 namespace pathtime {
 
 std::string_view usageExamples() {
@@ -13,5 +18,15 @@ std::string_view usageExamples() {
 
 // The manual page comes as text beside the program.
 std::string_view manualPageName() { return "pathtime.txt"; }
+
+std::FILE* OpenForReading(const std::string& name) {
+  return _wfopen(console::wideFromCp437(name).c_str(), L"rb");
+}
+
+std::string NameAsUtf8(std::string_view name) {
+  std::string text;
+  for (const char code : name) text += console::cp437Utf8(static_cast<std::uint8_t>(code));
+  return text;
+}
 
 }  // namespace pathtime

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/text/json_text.hpp"
+#include "pathtime/platform.hpp"
 
 namespace pathtime {
 namespace {
@@ -110,7 +111,7 @@ void WriteRunJson(const RunRecord& record, const std::function<void(std::string_
     const ComparisonRecord& c = *record.comparison;
     const Comparison& figures = c.comparison;
     out += "  \"comparison\": {\"baseline\": ";
-    AppendString(out, c.baselineName);
+    AppendString(out, NameAsUtf8(c.baselineName));
     out += ", \"baseline_seed\": " + SeedText(c.baselineSeed) +
            ", \"baseline_searches\": " + std::to_string(c.baselineSearches) +
            ", \"same_work\": " + (c.sameWork ? "true" : "false") +

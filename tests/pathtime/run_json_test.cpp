@@ -15,6 +15,7 @@
 #include "console/cli.hpp"
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
+#include "pathtime/platform.hpp"
 #include "pathtime/search_stats.hpp"
 
 #ifdef SPT_HAVE_JSON
@@ -46,6 +47,41 @@ TEST(JsonFigureTest, KeepsSixSignificantDigitsWithAnExponentOnlyFarFromOne) {
       {-0.25, "-0.25"},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonFigure(c.value), c.text) << c.value;
+}
+
+// The baseline's name in the document is UTF-8 whatever the name's bytes.
+TEST(NameAsUtf8Test, GivesWellFormedUtf8) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+#ifdef _WIN32
+  // Code page 437 codes, as the command line gives them here.
+  const Case cases[] = {
+      {"base.json", "base.json"},
+      {"Pr\x81" "fung.json", "Pr\u00FC" "fung.json"},
+      {"\xDB\xFA", "\u2588\u00B7"},
+  };
+#else
+  const std::string replacement = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"base.json", "base.json"},
+      {"Pr\u00FC" "fung \u2588 \U0001F600.json", "Pr\u00FC" "fung \u2588 \U0001F600.json"},
+      {"a\xFF" "b", "a" + replacement + "b"},
+      {"\xC3", replacement},                              // cut short
+      {"\xC3(", replacement + "("},                       // no continuation
+      {"\xC0\xAF", replacement + replacement},           // overlong
+      {"\xE0\x80\xAF", replacement + replacement + replacement},
+      {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},                  // U+D7FF
+      {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},          // U+10FFFF
+      {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},          // U+10000
+      {"\xF0\x8F\xBF\xBF", replacement + replacement + replacement + replacement},
+      {"\x80", replacement},
+  };
+#endif
+  for (const Case& c : cases) EXPECT_EQ(NameAsUtf8(c.name), c.text) << c.name;
 }
 
 TEST(JsonNanosecondsTest, WritesUpToThreeDecimalsWithoutTrailingZeros) {

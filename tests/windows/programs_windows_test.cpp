@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -310,6 +311,20 @@ TEST(WindowsProgramsTest, PathtimeTimesEachSearchForStatsAndJson) {
   for (const auto& search : searches) total += search.at("ns").get<std::int64_t>();
   EXPECT_GT(total, 0) << "the fine clock never moved";
   EXPECT_EQ(document.at("stats").at("searches").get<int>(), 60);
+
+  // That document as a baseline under a name the ANSI code page need not
+  // have: opened by its wide name, and given in the document as UTF-8.
+  const std::filesystem::path baseline = folder.path() / L"Pr\u00FCfung.json";
+  std::ofstream(baseline, std::ios::binary) << WithoutOutlierWarnings(json.output);
+  const ProgramRun compared = runProgram("pathtime", "", folder.path(),
+                                         L"--json --seed=43200.5 --compare=Pr\u00FCfung.json");
+  std::filesystem::remove(baseline);
+  EXPECT_EQ(compared.status, 0u) << compared.output;
+  const nlohmann::json comparison =
+      nlohmann::json::parse(WithoutOutlierWarnings(compared.output)).at("comparison");
+  EXPECT_EQ(comparison.at("baseline").get<std::string>(), "Pr\u00FCfung.json");
+  EXPECT_TRUE(comparison.at("same_work").get<bool>());
+  EXPECT_EQ(comparison.at("baseline_searches").get<int>(), 60);
 #else
   EXPECT_TRUE(json.output.starts_with("{\n  \"seed\": 43200.5,\n")) << json.output;
   EXPECT_TRUE(WithoutOutlierWarnings(json.output).ends_with("}\n")) << json.output;
