@@ -133,6 +133,7 @@ TEST(ParseBaselineTest, RefusesWhatIsNotAPathtimeDocumentInOneLine) {
        notOurs + "search 1 has no whole \"ns\" of 0 or more"},
       // The first problem ends the reading: what follows is not looked at.
       {R"({"seed": null, "dungeon": ]]])", notOurs + WrongSeed},
+      {R"({"seed": 86400, "dungeon": ]]])", notOurs + WrongSeed},
       {R"({"seed": 1, "dungeon": [null, ]]])", notOurs + "\"dungeon\" is not an array of strings"},
       {"{" + good + R"("searches": [{"ns": 5}, ]]])", notOurs + "search 1 has no \"row\""},
   };
