@@ -186,9 +186,10 @@ enum class Written : std::uint8_t {
 
 // Puts fields into a buffer already sized by Sizer, applying a save's
 // fixed changes unless told to write the record as it stands.
+template <Written How>
 class Writer {
  public:
-  Writer(std::uint8_t* out, Written written) : out_(out), stored_(written == Written::AsStored) {}
+  explicit Writer(std::uint8_t* out) : out_(out) {}
 
   void word(std::int16_t value) {
     encodeWord(out_, value);
@@ -264,8 +265,8 @@ class Writer {
     out_ += count;
   }
 
+  static constexpr bool stored_ = How == Written::AsStored;
   std::uint8_t* out_;
-  bool stored_;
 };
 
 // Moves one field of the table between the record and the bytes.
@@ -370,9 +371,10 @@ std::size_t layoutSize(const CharacterRecord& record) {
 
 namespace {
 
-std::vector<std::uint8_t> written(const CharacterRecord& record, Written how) {
+template <Written How>
+std::vector<std::uint8_t> written(const CharacterRecord& record) {
   std::vector<std::uint8_t> out(layoutSize(record));
-  Writer writer(out.data(), how);
+  Writer<How> writer(out.data());
   transfer(writer, record);
   return out;
 }
@@ -380,11 +382,11 @@ std::vector<std::uint8_t> written(const CharacterRecord& record, Written how) {
 }  // namespace
 
 std::vector<std::uint8_t> writeCharacter(const CharacterRecord& record) {
-  return written(record, Written::BySave);
+  return written<Written::BySave>(record);
 }
 
 std::vector<std::uint8_t> writeStoredCharacter(const CharacterRecord& record) {
-  return written(record, Written::AsStored);
+  return written<Written::AsStored>(record);
 }
 
 std::vector<std::uint8_t> overwrittenContent(std::span<const std::uint8_t> layout,
