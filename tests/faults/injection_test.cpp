@@ -332,6 +332,62 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     return line.empty() ? "-" : line;
   }
 
+  // The calls of `lines` keep the disk's state whole at every moment: a
+  // file written is synced before the next rename or link, a rollback
+  // copy's name (its folder) before the file it undoes is written, and
+  // its removal before the run ends.
+  static void expectDurableOrder(const std::vector<std::string>& lines, const std::string& where) {
+    std::set<std::string> unsynced;  // descriptors written since their last sync
+    std::set<std::string> folders;   // descriptors of folders
+    bool rollbackNamed = false;      // and its folder not synced since
+    bool rollbackRemoved = false;    // and its folder not synced since
+    for (const std::string& line : lines) {
+      const std::string call = line.substr(0, line.find('('));
+      const std::size_t from = call.size() + 1;
+      const std::string fd = line.substr(from, line.find_first_of(",)", from) - from);
+      const std::size_t result = line.rfind("= ");
+      const bool rollback = line.find(".rollback\"") != std::string::npos;
+      if (call == "openat" && result != std::string::npos) {
+        // A number a closed folder had may be a file's now.
+        const std::string opened = line.substr(result + 2, line.find(' ', result + 2) - result - 2);
+        folders.erase(opened);
+        // Its number is free again: the file written under it was closed.
+        EXPECT_EQ(unsynced.count(opened), 0U) << where << ": closed before it was synced: " << line;
+        if (line.find("O_DIRECTORY") != std::string::npos) folders.insert(opened);
+      } else if (call == "pwrite64" || call == "ftruncate") {
+        EXPECT_FALSE(rollbackNamed)
+            << where << ": written before the rollback copy's name is on disk: " << line;
+        unsynced.insert(fd);
+      } else if (call == "fsync") {
+        unsynced.erase(fd);
+        if (folders.count(fd) != 0) rollbackNamed = rollbackRemoved = false;
+      } else if (call == "rename" || call == "linkat") {
+        EXPECT_TRUE(unsynced.empty())
+            << where << ": a name changes before the bytes are on disk: " << line;
+        if (rollback) rollbackNamed = true;
+      } else if (call == "unlink" && rollback && line.find(" = 0") != std::string::npos) {
+        rollbackRemoved = true;
+      }
+    }
+    EXPECT_TRUE(unsynced.empty()) << where << ": written and never synced";
+    EXPECT_FALSE(rollbackRemoved) << where << ": the rollback copy's removal is never synced";
+  }
+
+  // The traced lines from the first that names the test's folder.
+  std::vector<std::string> linesFromStart(const std::string& trace) const {
+    std::istringstream in(trace);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find('(') == std::string::npos || line.starts_with("---") ||
+          line.starts_with("+++") ||
+          (lines.empty() && line.find(root_.path()) == std::string::npos))
+        continue;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
   // The traced line of the Nth call of its kind.
   std::string lineOf(const std::string& call, int number) const {
     for (std::size_t k = 0; k < calls_.size(); ++k) {
@@ -433,33 +489,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
 // old ones, so that after a power cut every name leads to whole bytes: a
 // file written is synced before the next rename or link, and a rollback
 // copy's name (its folder) before the file it undoes is written.
-TEST_P(Injection, EveryFileIsOnDiskBeforeANameChanges) {
-  std::set<std::string> unsynced;  // descriptors written since their last sync
-  std::set<std::string> folders;   // descriptors of folders
-  bool rollbackNamed = false;      // and its folder not synced since
-  for (const std::string& line : lines_) {
-    const std::string call = line.substr(0, line.find('('));
-    const std::size_t from = call.size() + 1;
-    const std::string fd = line.substr(from, line.find_first_of(",)", from) - from);
-    const std::size_t result = line.rfind("= ");
-    if (call == "openat" && result != std::string::npos) {
-      // A number a closed folder had may be a file's now.
-      const std::string opened = line.substr(result + 2, line.find(' ', result + 2) - result - 2);
-      folders.erase(opened);
-      if (line.find("O_DIRECTORY") != std::string::npos) folders.insert(opened);
-    } else if (call == "pwrite64" || call == "ftruncate") {
-      EXPECT_FALSE(rollbackNamed) << "written before the rollback copy's name is on disk: " << line;
-      unsynced.insert(fd);
-    } else if (call == "fsync") {
-      unsynced.erase(fd);
-      if (folders.count(fd) != 0) rollbackNamed = false;
-    } else if (call == "rename" || call == "linkat") {
-      EXPECT_TRUE(unsynced.empty()) << "a name changes before the bytes are on disk: " << line;
-      if (line.find(".rollback\"") != std::string::npos) rollbackNamed = true;
-    }
-  }
-  EXPECT_TRUE(unsynced.empty()) << "written and never synced";
-}
+TEST_P(Injection, EveryFileIsOnDiskBeforeANameChanges) { expectDurableOrder(lines_, "a save"); }
 
 TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
   std::ofstream table(std::string("injection-") + GetParam().name + ".tsv");
@@ -537,7 +567,14 @@ TEST_P(Injection, AKillAtEachCallIsRecoveredByTheNextRun) {
     const std::string shown = printed();
     EXPECT_TRUE(shown == printOld_ || shown == printNew_)
         << where << ": --print shows neither the old nor the new record";
-    const Outcome next = run("");
+    // The next run, traced: where it undoes the killed save, that too
+    // keeps the disk whole.
+    const Outcome next =
+        run("strace -s 4096 -o " + shellWord(root_ / "next-trace") + " -e trace=" + traceSet());
+    if (rollbackWaits) {
+      expectDurableOrder(linesFromStart(e2e::readWholeFile(root_ / "next-trace")),
+                         where + ", then the next run");
+    }
     table << call << '\t' << number << '\t' << state << '\t' << backupState(killed) << '\t'
           << leftovers(killed) << '\t'
           << (shown == printOld_   ? "old"
