@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "console/core/errors.hpp"
+#include "sheetfix/file_system.hpp"
+#include "sheetfix/posix_retry.hpp"
 
 namespace sheetfix {
 namespace {
@@ -29,10 +31,7 @@ namespace {
 
 // open() retried on EINTR; -1 with errno set on failure.
 int openRetrying(const std::string& name, int flags, mode_t mode = 0666) {
-  for (;;) {
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return retryInterrupted([&] { return ::open(name.c_str(), flags | O_CLOEXEC, mode); });
 }
 
 int openOrFail(const std::string& name, int flags, mode_t mode = 0666) {
@@ -71,25 +70,14 @@ int readInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
   std::uint8_t buffer[1 << 16];
   std::size_t wanted = count;
   while (wanted > 0) {
-    const ssize_t got = ::read(fd, buffer, std::min(wanted, sizeof buffer));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const ssize_t got =
+        retryInterrupted([&] { return ::read(fd, buffer, std::min(wanted, sizeof buffer)); });
+    if (got < 0) return errno;
     if (got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
     wanted -= static_cast<std::size_t>(got);
   }
   return 0;
-}
-
-// The file a name finally points to, through any symbolic links.
-std::optional<std::string> resolvedTarget(const std::string& name) {
-  char* resolved = ::realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
-  std::string target = resolved;
-  std::free(resolved);
-  return target;
 }
 
 // The file the existence test created in this run, by device and inode: only
@@ -108,6 +96,12 @@ bool fileHasData(const std::string& name) {
   // other end, with no key read meanwhile; a regular file is not affected.
   // The first open creates nothing, so that a file made here is known as such.
   createdByTest.reset();
+  // A pipe is refused before any open, with the words its open has when
+  // no one is at its other end.
+  if (FileStatus status; !systemFileSystem().status(name, Links::Follow, status) &&
+                         refusedAsCharacterFile(status.kind)) {
+    failWith(ENXIO, name);
+  }
   {
     constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK;
     int fd = openRetrying(name, kAppend);
@@ -135,8 +129,8 @@ void deleteFile(const std::string& name) {
   if (created && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       ::stat(name.c_str(), &file) == 0 && file.st_dev == created->device &&
       file.st_ino == created->inode && S_ISREG(file.st_mode) && file.st_size == 0) {
-    if (const std::optional<std::string> target = resolvedTarget(name);
-        target && ::unlink(target->c_str()) != 0) {
+    if (std::string target;
+        !systemFileSystem().resolve(name, target) && ::unlink(target.c_str()) != 0) {
       failWith(errno, name);
     }
   }

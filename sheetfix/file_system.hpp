@@ -29,11 +29,31 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// What a name is, as far as reading it goes.
+enum class FileKind : std::uint8_t {
+  Regular,  // a plain file on a disk
+  Folder,
+  Pipe,    // a FIFO or a socket: its open and its reads wait for another program
+  Device,  // a terminal or another character device: its reads wait for data
+  Other,   // a block device, ...
+};
+
+// The one decision on pipes and special files. A pipe's open waits for a
+// writer, with no key read meanwhile: no character file is one, and it is
+// refused at once. A pipe or a character device given as a document is
+// read as a stream, as standard input is; anything else through the
+// primitives here.
+inline bool refusedAsCharacterFile(FileKind kind) { return kind == FileKind::Pipe; }
+inline bool readAsStream(FileKind kind) {
+  return kind == FileKind::Pipe || kind == FileKind::Device;
+}
+
 struct FileStatus {
   FileStamp stamp;
   std::uint32_t links = 1;
-  bool regular = true;    // a plain file on a disk (not a device, pipe or folder)
+  FileKind kind = FileKind::Regular;
   bool readOnly = false;  // Windows' read-only attribute
+  bool regular() const { return kind == FileKind::Regular; }
 };
 
 // What went wrong, in the terms the decisions take: a few answers change

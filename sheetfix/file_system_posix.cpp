@@ -17,6 +17,7 @@
 
 #include "console/core/errors.hpp"
 #include "sheetfix/file_system.hpp"
+#include "sheetfix/posix_retry.hpp"
 
 namespace sheetfix {
 namespace {
@@ -53,7 +54,11 @@ Failure fromStatus(const struct stat& st, FileStatus& status) {
   status.stamp.changed =
       static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   status.links = static_cast<std::uint32_t>(st.st_nlink);
-  status.regular = S_ISREG(st.st_mode);
+  status.kind = S_ISREG(st.st_mode)                            ? FileKind::Regular
+                : S_ISDIR(st.st_mode)                          ? FileKind::Folder
+                : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? FileKind::Pipe
+                : S_ISCHR(st.st_mode)                          ? FileKind::Device
+                                                               : FileKind::Other;
   status.readOnly = false;
   return {};
 }
@@ -130,10 +135,7 @@ class PosixFileSystem final : public FileSystem {
   Failure open(const std::string& path, Access access, Handle& file) override {
     // O_NONBLOCK: a pipe's open would wait for its other end.
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retryInterrupted([&] { return ::open(path.c_str(), flags); });
     if (fd < 0) return lastFailure();
     file = fd;
     return {};
@@ -150,13 +152,9 @@ class PosixFileSystem final : public FileSystem {
     struct flock whole {};
     whole.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
     whole.l_whence = SEEK_SET;
-    while (::fcntl(file, F_OFD_SETLKW, &whole) != 0) {
-      if (errno == EINTR) continue;
-      // A kernel without such locks.
-      if (errno == EINVAL) return failure(ENOLCK);
-      return lastFailure();
-    }
-    return {};
+    if (retryInterrupted([&] { return ::fcntl(file, F_OFD_SETLKW, &whole); }) == 0) return {};
+    // A kernel without such locks.
+    return errno == EINVAL ? failure(ENOLCK) : lastFailure();
   }
 
   Failure status(Handle file, FileStatus& status) override {
@@ -167,23 +165,23 @@ class PosixFileSystem final : public FileSystem {
 
   Failure read(Handle file, std::uint64_t offset, std::span<std::uint8_t> into,
                std::size_t& got) override {
-    for (;;) {
-      ssize_t n = ::pread(file, into.data(), into.size(), static_cast<off_t>(offset));
+    const ssize_t n = retryInterrupted([&] {
+      const ssize_t at = ::pread(file, into.data(), into.size(), static_cast<off_t>(offset));
       // A device without positions (a terminal, a character device) reads on.
-      if (n < 0 && errno == ESPIPE) n = ::read(file, into.data(), into.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return lastFailure();
-      got = static_cast<std::size_t>(n);
-      return {};
-    }
+      return at < 0 && errno == ESPIPE ? ::read(file, into.data(), into.size()) : at;
+    });
+    if (n < 0) return lastFailure();
+    got = static_cast<std::size_t>(n);
+    return {};
   }
 
   Failure write(Handle file, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t put = ::pwrite(file, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + done));
-      if (put < 0 && errno == EINTR) continue;
+      const ssize_t put = retryInterrupted([&] {
+        return ::pwrite(file, bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(offset + done));
+      });
       if (put < 0) return lastFailure();
       if (put == 0) return failure(EIO);
       done += static_cast<std::size_t>(put);
@@ -192,17 +190,13 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Failure truncate(Handle file, std::uint64_t size) override {
-    while (::ftruncate(file, static_cast<off_t>(size)) != 0) {
-      if (errno != EINTR) return lastFailure();
-    }
-    return {};
+    return retryInterrupted([&] { return ::ftruncate(file, static_cast<off_t>(size)); }) == 0
+               ? Failure{}
+               : lastFailure();
   }
 
   Failure flush(Handle file) override {
-    while (::fsync(file) != 0) {
-      if (errno != EINTR) return lastFailure();
-    }
-    return {};
+    return retryInterrupted([&] { return ::fsync(file); }) == 0 ? Failure{} : lastFailure();
   }
 
   Failure copyMetadata(Handle from, Handle to) override {
@@ -249,10 +243,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Failure createTemporary(const std::string& path, Handle& file, bool& named) override {
-    int fd = -1;
-    do {
-      fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    int fd = retryInterrupted(
+        [&] { return ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
     named = false;
     if (fd >= 0 && !nameable(fd)) {
       ::close(fd);
@@ -260,9 +252,8 @@ class PosixFileSystem final : public FileSystem {
       errno = EOPNOTSUPP;
     }
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-      do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      } while (fd < 0 && errno == EINTR);
+      fd = retryInterrupted(
+          [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
       named = fd >= 0;
     }
     if (fd < 0) return lastFailure();

@@ -145,6 +145,16 @@ OVERLAPPED at(std::uint64_t offset) {
 
 std::int64_t nanoseconds(LARGE_INTEGER time) { return time.QuadPart * 100; }
 
+FileKind kindOf(HANDLE file, DWORD attributes) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK:
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
+    case FILE_TYPE_PIPE: return FileKind::Pipe;
+    case FILE_TYPE_CHAR: return FileKind::Device;
+    default: return FileKind::Other;
+  }
+}
+
 Failure statusOf(HANDLE file, FileStatus& status) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) return lastFailure();
@@ -157,8 +167,7 @@ Failure statusOf(HANDLE file, FileStatus& status) {
   status.stamp.modified = nanoseconds(basic.LastWriteTime);
   status.stamp.changed = nanoseconds(basic.ChangeTime);
   status.links = information.nNumberOfLinks;
-  status.regular = GetFileType(file) == FILE_TYPE_DISK &&
-                   (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  status.kind = kindOf(file, information.dwFileAttributes);
   status.readOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   return {};
 }
@@ -426,9 +435,9 @@ bool fileHasData(const std::string& name) {
     if (!created.valid()) failWith(GetLastError(), name);
     // A device or a pipe (NUL, CON, a named pipe) is no character file, and
     // reading one could wait for ever.
-    const DWORD type = GetFileType(created.get());
-    if (type == FILE_TYPE_PIPE) failWithReason(ERROR_NOT_READY, name, "not a disk file");
-    if (type != FILE_TYPE_DISK) failWithReason(ERROR_INVALID_NAME, name, "not a disk file");
+    const FileKind kind = kindOf(created.get(), 0);
+    if (refusedAsCharacterFile(kind)) failWithReason(ERROR_NOT_READY, name, "not a disk file");
+    if (kind != FileKind::Regular) failWithReason(ERROR_INVALID_NAME, name, "not a disk file");
   }
   // A read-only file is refused before any edit is typed, as a file the
   // user may not write is on POSIX (Wine running as root would let even

@@ -1,8 +1,7 @@
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "sheetfix/file_system.hpp"
 #include "sheetfix/platform.hpp"
 
 namespace sheetfix {
@@ -12,11 +11,10 @@ std::string_view pathSeparators() { return "/"; }
 void readBinary(std::FILE*) {}
 
 std::FILE* openWaitedStream(std::string_view name) {
-  errno = 0;
-  std::error_code ignored;
-  const std::filesystem::file_status status = std::filesystem::status(name, ignored);
-  if (status.type() != std::filesystem::file_type::fifo &&
-      status.type() != std::filesystem::file_type::character) {
+  FileStatus status;
+  if (systemFileSystem().status(std::string(name), Links::Follow, status) ||
+      !readAsStream(status.kind)) {
+    errno = 0;
     return nullptr;
   }
   std::FILE* stream = nullptr;

@@ -1,8 +1,6 @@
 #include "sheetfix/report.hpp"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "console/cli.hpp"
 
@@ -25,13 +23,14 @@ int ErrorReport::outOfMemory(const std::string& quotedName) const {
 }
 
 int loadUnattended(const ErrorReport& report, const std::string& fileName, LoadedCharacter& loaded,
-                   LoadMode mode) {
+                   LoadMode mode, FileSystem& files) {
   const std::string quoted = console::quoteFileName(fileName);
-  std::error_code ignored;
-  if (std::filesystem::is_fifo(std::filesystem::status(fileName, ignored))) {
+  // A name that cannot be looked at is the load's to report.
+  if (FileStatus status;
+      !files.status(fileName, Links::Follow, status) && refusedAsCharacterFile(status.kind)) {
     return report.complain(quoted + ": " + console::systemReason(ESPIPE), console::kExitFatal);
   }
-  const LoadResult result = loadCharacterFile(fileName, loaded, mode);
+  const LoadResult result = loadCharacterFile(fileName, loaded, mode, {}, files);
   if (result == LoadResult::Loaded) return console::kExitNormal;
   return report.complain(quoted + ": " + std::string(refusalText(result)), console::kExitRefused);
 }

@@ -36,6 +36,6 @@ class ErrorReport {
 // for a pipe, refused at once as the editor refuses it (its open would wait
 // for a writer). Failures of the system throw as loadCharacterFile's do.
 int loadUnattended(const ErrorReport& report, const std::string& fileName, LoadedCharacter& loaded,
-                   LoadMode mode);
+                   LoadMode mode, FileSystem& files = systemFileSystem());
 
 }  // namespace sheetfix

@@ -237,7 +237,7 @@ FoundRollback findRollback(FileSystem& files, const std::string& target, Handle 
     if (failed.fault == Fault::NotFound) return {};
     fail(failed, path);
   }
-  if (!status.regular) return {Kind::Unfit, {}};
+  if (!status.regular()) return {Kind::Unfit, {}};
   Opened opened(files);
   if (Failure failed = files.open(path, Access::Read, opened.handle())) {
     if (failed.fault == Fault::NotFound) return {};
@@ -331,7 +331,7 @@ std::string checkedBackupPath(FileSystem& files, const std::string& target, cons
   std::string path = beside(folderOf(target), backupName(baseNameOf(target), policy, names));
   FileStatus itself;
   FileStatus leadsTo;
-  const bool linkToFile = !files.status(path, Links::Own, itself) && !itself.regular &&
+  const bool linkToFile = !files.status(path, Links::Own, itself) && !itself.regular() &&
                           !files.status(path, Links::Follow, leadsTo) &&
                           leadsTo.stamp.device == file.device && leadsTo.stamp.inode == file.inode;
   if (linkToFile || path == target) {
@@ -558,7 +558,7 @@ class Save {
     if (policy_.control != BackupControl::None) chooseBackup();
 
     try {
-      if (status_.regular && status_.links == 1) {
+      if (status_.regular() && status_.links == 1) {
         if (std::optional<SaveOutcome> replaced = replace()) return finish(*replaced);
       }
       return finish(writeInPlace());
@@ -634,7 +634,7 @@ class Save {
   }
 
   void chooseBackup() {
-    if (!status_.regular) failWith(console::kBadFileName, name_, "not a regular file to back up");
+    if (!status_.regular()) failWith(console::kBadFileName, name_, "not a regular file to back up");
     backup_.path = checkedBackupPath(files_, target_, status_.stamp, policy_);
     backup_.step = BackupStep::Named;
   }
@@ -784,7 +784,7 @@ class Save {
     old_.close();
     Opened file(files_);
     check(files_.open(target_, Access::ReadWrite, file.handle()), name_);
-    const bool regular = status_.regular;
+    const bool regular = status_.regular();
     const bool rollback = regular && writeRollback(overwritten);
     const std::string rollbackName = rollbackPath(target_);
     const auto withdrawRollback = [&] {

@@ -37,12 +37,15 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     Bytes data;
     std::string metadata = "mode 0640, owner 1000, user.x=1";
     std::uint64_t version = 1;  // stands in for the times
+    sheetfix::FileKind kind = sheetfix::FileKind::Regular;
   };
 
   // Puts a file under `path` ("/d/HERO.vok"), or another name of one.
-  void put(const std::string& path, const Bytes& data) {
+  void put(const std::string& path, const Bytes& data,
+           sheetfix::FileKind kind = sheetfix::FileKind::Regular) {
     auto node = std::make_shared<Node>();
     node->data = data;
+    node->kind = kind;
     names_[path] = node;
   }
   void hardLink(const std::string& existing, const std::string& path) {
@@ -307,7 +310,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     status.stamp.changed = static_cast<std::int64_t>(target->version);
     status.links = static_cast<std::uint32_t>(std::count_if(
         names_.begin(), names_.end(), [&](const auto& entry) { return entry.second == target; }));
-    status.regular = true;
+    status.kind = target->kind;
     return status;
   }
 
