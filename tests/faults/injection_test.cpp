@@ -506,6 +506,13 @@ TEST_P(Injection, EachCallFailingWithEachErrorLeavesTheFileOldOrNewAndSaysWhy) {
       if (hasAWayAround(lineOf(call, number), call, error)) {
         EXPECT_EQ(o.status, 0) << where << " has a way around: " << o.err;
       }
+      // The file's bytes or names lost to the disk: no way around, the
+      // save stops (a copy instead of a link would hide a failing disk).
+      const bool bytesOrNames =
+          call == "pread64" || call == "pwrite64" || call == "linkat" || call == "rename";
+      if (bytesOrNames && (error == EIO || error == ENOSPC || error == 0)) {
+        EXPECT_NE(o.status, 0) << where << " was saved";
+      }
       expectSound(o, where, error, call == "unlink", call == "flistxattr" && error == EOPNOTSUPP);
     }
   }
