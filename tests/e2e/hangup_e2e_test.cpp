@@ -41,9 +41,11 @@ using test_support::writeBytes;
 class PtySession {
  public:
   PtySession(const std::string& program, const std::string& workdir,
-             const std::string& reportFolder, const std::vector<int>& ignored, const char* term)
+             const std::string& reportFolder, const std::vector<int>& ignored, const char* term,
+             bool foreground = true)
       : pidFile_(reportFolder + "/pid"), statusFile_(reportFolder + "/status") {
-    if (!terminal_.startWith([&] { runLeader(program, workdir, ignored, term); })) std::abort();
+    if (!terminal_.startWith([&] { runLeader(program, workdir, ignored, term, foreground); }))
+      std::abort();
   }
 
   PtySession(const PtySession&) = delete;
@@ -94,13 +96,13 @@ class PtySession {
  private:
   // Runs in the child, which leads the session and holds the terminal.
   [[noreturn]] void runLeader(const std::string& program, const std::string& workdir,
-                              const std::vector<int>& ignored, const char* term) {
+                              const std::vector<int>& ignored, const char* term, bool foreground) {
     ::signal(SIGHUP, SIG_IGN);
     const pid_t job = ::fork();
     if (job == 0) {
       ::setpgid(0, 0);
       ::signal(SIGTTOU, SIG_IGN);
-      ::tcsetpgrp(0, ::getpid());
+      if (foreground) ::tcsetpgrp(0, ::getpid());
       ::signal(SIGTTOU, SIG_DFL);
       ::signal(SIGHUP, SIG_DFL);
       for (int signal : ignored) ::signal(signal, SIG_IGN);
@@ -285,6 +287,19 @@ TEST_F(HangupTest, ATerminalInItsOwnLineModeEndsAsARawOneDoes) {
     EXPECT_EQ(session->waitForStatus(), keys[3] == '\x03' ? 130 : 129) << session->output();
     expectFileUntouched();
   }
+}
+
+// A job in the background whose reads of the terminal are refused (EIO, its
+// SIGTTIN ignored; SIGTTOU too, so that it may draw) has no user to read from:
+// it ends as a hangup at the first key, saving nothing, and never spins on
+// a terminal that keeps refusing.
+TEST_F(HangupTest, ABackgroundJobRefusedTheTerminalEndsAsAHangup) {
+  PtySession session(e2e::binPath("sheetfix"), folder_.path(), reports_.path(), {SIGTTIN, SIGTTOU},
+                     nullptr, false);
+  ASSERT_TRUE(session.waitForOutput("Enter filename to alter (.vok assumed):")) << session.output();
+  session.type("HERO\r");
+  EXPECT_EQ(session.waitForStatus(), 129) << session.output();
+  expectFileUntouched();
 }
 
 TEST_F(HangupTest, SignalsIgnoredByTheCallerStayIgnored) {
