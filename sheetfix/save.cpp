@@ -282,13 +282,13 @@ void applyRollback(FileSystem& files, const std::string& target, const RollbackC
   check(files.write(file.get(), 0, copy.oldBytes), target);
   check(files.truncate(file.get(), copy.oldSize), target);
   check(files.flush(file.get()), target);
-  file.close();
   check(files.remove(path), path);
   files.syncFolder(folderOf(target));
 }
 
 // Moves a rollback copy that does not fit its file out of the way, never
-// over another file; returns the name it now has.
+// over another file; returns the name it now has. Not synced: a rename
+// lost in a crash finds the copy again, and sets it aside again.
 std::string setRollbackAside(FileSystem& files, const std::string& target) {
   const std::string from = rollbackPath(target);
   const std::string stem = "." + baseNameOf(target) + std::string(kSetAsideSuffix);
@@ -299,7 +299,6 @@ std::string setRollbackAside(FileSystem& files, const std::string& target) {
     if (Failure failed = files.status(to, Links::Own, taken)) {
       if (failed.fault != Fault::NotFound) fail(failed, to);
       check(files.rename(from, to), from);
-      files.syncFolder(folderOf(target));
       return to;
     }
   }
@@ -535,7 +534,7 @@ class Save {
 
   SaveResult run(const FileStamp& loadedStamp) {
     if (Failure failed = files_.resolve(name_, target_)) {
-      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
+      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad};
       fail(failed, name_);
     }
     // Before anything is looked at: a leftover could be a second name of
@@ -544,13 +543,13 @@ class Save {
     loaded_ = loadedStamp;
     // One save at a time: a second waits here, then finds the file
     // changed by the first.
-    if (!lockTarget()) return {SaveOutcome::ChangedSinceLoad, 0};
+    if (!lockTarget()) return {SaveOutcome::ChangedSinceLoad};
     if (Failure failed = files_.open(target_, Access::Read, old_.handle())) {
-      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad, 0};
+      if (failed.fault == Fault::NotFound) return {SaveOutcome::ChangedSinceLoad};
       fail(failed, name_);
     }
     check(files_.status(old_.get(), status_), name_);
-    if (status_.stamp != loadedStamp) return {SaveOutcome::ChangedSinceLoad, 0};
+    if (status_.stamp != loadedStamp) return {SaveOutcome::ChangedSinceLoad};
     // Windows keeps a read-only file as it is (Wine running as root would
     // let a replace through).
     if (status_.readOnly)
@@ -573,7 +572,7 @@ class Save {
  private:
   SaveResult finish(SaveOutcome outcome) {
     files_.syncFolder(folderOf(target_));
-    return {outcome, 0};
+    return {outcome};
   }
 
   // Holds the file's lock from the check against the load to the end of
@@ -641,20 +640,16 @@ class Save {
 
   // Gives the backup a name beside the file, never over another file but
   // an older simple backup, which it replaces in one step; `place` makes
-  // one name (Named to Made or Staged). Returns a refusal that detours
-  // `step`, else no failure; without a step, every refusal ends the save.
-  Failure nameBackup(std::optional<Detour> step,
-                     const std::function<Failure(const std::string&)>& place) {
+  // one name (Named to Made or Staged). Returns how the file system
+  // refused a name, for the caller to judge.
+  Failure nameBackup(const std::function<Failure(const std::string&)>& place) {
     for (;;) {
       Failure failed = place(backup_.path);
       if (!failed) {
         backup_.step = BackupStep::Made;
         return {};
       }
-      if (failed.fault != Fault::Exists) {
-        if (step && detours(*step, failed)) return failed;
-        fail(failed, backup_.path);
-      }
+      if (failed.fault != Fault::Exists) return failed;
       if (std::optional<std::string> next =
               followingBackupName(baseNameOf(target_), baseNameOf(backup_.path))) {
         backup_.path = beside(folderOf(target_), *next);
@@ -664,10 +659,7 @@ class Save {
       // and replaces it in one rename at the commit point, so the older
       // stays whole until then, and stays if the save goes no further.
       const std::string staging = randomTemporaryName(target_);
-      if (Failure staged = place(staging)) {
-        if (step && detours(*step, staged)) return staged;
-        fail(staged, backup_.path);
-      }
+      if (Failure staged = place(staging)) return staged;
       backup_.staged = staging;
       backup_.step = BackupStep::Staged;
       return {};
@@ -677,8 +669,10 @@ class Save {
   // The backup as another name of the old file: nothing is copied, and it
   // is complete or absent. False where links are refused.
   bool linkBackup() {
-    return !nameBackup(Detour::BackupLink,
-                       [&](const std::string& path) { return files_.link(old_.get(), path); });
+    const Failure failed =
+        nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
+    if (failed && !detours(Detour::BackupLink, failed)) fail(failed, backup_.path);
+    return !failed;
   }
 
   // The backup as a flushed copy of the old file, complete before the file
@@ -693,8 +687,7 @@ class Save {
     check(files_.flush(copy.handle()), backup_.path);
     Temporary* made = &copy;
     // The copy is named by a link too, and there is no way round a refusal.
-    check(nameBackup(std::nullopt, [made](const std::string& path) { return made->linkAs(path); }),
-          backup_.path);
+    check(nameBackup([made](const std::string& path) { return made->linkAs(path); }), backup_.path);
   }
 
   // The backup this save made goes; one that took an older one's place is

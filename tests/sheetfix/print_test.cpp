@@ -15,6 +15,8 @@
 #include "console/text/cp437.hpp"
 #include "sheetfix/character_file.hpp"
 #include "sheetfix/record_json.hpp"
+#include "sheetfix/rollback_copy.hpp"
+#include "sheetfix/save.hpp"
 #include "sheetfix/single_text.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
@@ -432,6 +434,37 @@ TEST(PrintCharacter, PrintsTheRecordAndRefusesAsTheEditorDoes) {
             (std::vector<std::string>{"DIR.vok", "EMPTY.vok", "HERO.vok", "NEG.vok", "OLD.vok",
                                       "PIPE.vok", "RANDOM.vok", "THREE.vok", "ZERO.vok"}));
   EXPECT_EQ(test_support::readBytes(folder / "HERO.vok"), hero);
+}
+
+TEST(PrintCharacter, AnInterruptedSaveIsShownUndoneWithALineAndNothingIsWritten) {
+  // A save of `edited` over HERO.vok stopped after its first 2000 bytes,
+  // its rollback copy beside it: --print shows the file as the next edit's
+  // recovery will leave it, and writes nothing.
+  test_support::TempFolder folder;
+  const std::string file = folder / "HERO.vok";
+  const Bytes hero = fixture::build(busy()).bytes;
+  Character edited = busy();
+  edited.name = "Somebody else entirely";
+  const Bytes layout = fixture::build(edited).bytes;
+  test_support::writeBytes(file, hero);
+  FileStatus status;
+  ASSERT_FALSE(systemFileSystem().status(file, Links::Follow, status));
+  const std::size_t range = std::min(hero.size(), layout.size());
+  test_support::writeBytes(
+      folder / ".HERO.vok.rollback",
+      encodeRollbackCopy(makeRollbackCopy(
+          status.stamp, std::span(hero).first(range), layout)));
+  Bytes torn = hero;
+  std::copy(layout.begin(), layout.begin() + 2000, torn.begin());
+  test_support::rewriteInPlace(file, torn);
+
+  const Printed p = print(folder / "HERO");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.out, recordJson(readCharacter(hero)));
+  EXPECT_EQ(p.err, "demo: " + file + ": " + std::string(kWaitingRollbackNote) + "\n");
+  EXPECT_EQ(test_support::readBytes(file), torn);
+  EXPECT_EQ(test_support::entries(folder.path()),
+            (std::vector<std::string>{".HERO.vok.rollback", "HERO.vok"}));
 }
 
 TEST(PrintCharacter, OutputThatCannotBeWrittenIsAFailure) {

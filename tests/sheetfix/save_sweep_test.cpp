@@ -146,6 +146,11 @@ void checkAfter(FakeFileSystem& files, const Scenario& s, Ended ended, int heldS
   EXPECT_EQ(files.names(), std::vector<std::string>(expected.begin(), expected.end()));
 }
 
+const std::set<std::string> kMustEndTheSave = {
+    "resolve",      "open",  "lock", "read",   "write",
+    "truncate",     "flush", "link", "rename", "createTemporary",
+    "nameTemporary"};
+
 // Runs `s` with each trouble at every call; returns the calls of the
 // untroubled save.
 std::size_t sweep(const Scenario& s) {
@@ -164,6 +169,15 @@ std::size_t sweep(const Scenario& s) {
         calls = std::max(calls, n - 1);
         checkAfter(files, s, ended, heldSignal, Trouble::None);
         break;
+      }
+      // The fake's failures are no refusal that a save has a way around
+      // (those are Denied, Unsupported, Busy): one of a call that makes,
+      // reads or names the file or its backup ends the save. Only the
+      // tidying calls (list, remove, syncFolder) and the looks that decide
+      // nothing may fail unnoticed.
+      if (trouble == Trouble::Fail && kMustEndTheSave.count(files.troubledCall()) != 0) {
+        EXPECT_EQ(ended, Ended::Failed)
+            << "a failed " << files.troubledCall() << " was passed over";
       }
       checkAfter(files, s, ended, heldSignal, trouble);
       if (::testing::Test::HasFatalFailure()) return calls;

@@ -81,6 +81,8 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   }
   std::size_t calls() const { return calls_; }
   bool troubleCame() const { return troubleCame_; }
+  // The primitive the trouble came at ("write", "rename", ...).
+  const std::string& troubledCall() const { return troubledCall_; }
   // Temporaries without a name until named (as O_TMPFILE gives them), or
   // named from the start.
   void unnamedTemporaries(bool unnamed) { unnamedTemporaries_ = unnamed; }
@@ -165,6 +167,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   Failure write(Handle file, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     // A write that the crash hits is torn: half of it lands.
     const bool torn = !dead_ && hits(Trouble::Crash);
+    if (torn) troubledCall_ = "write";
     if (!torn) {
       if (Failure failed = step("write")) return failed;
     }
@@ -290,6 +293,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
     }
     if (calls_ != troubleAt_ || trouble_ == Trouble::None) return {};
     troubleCame_ = true;
+    troubledCall_ = call;
     switch (trouble_) {
       case Trouble::Fail: return {Fault::Other, 57, "Input/output error"};
       case Trouble::Crash: dead_ = true; throw Crash{};
@@ -321,6 +325,7 @@ class FakeFileSystem final : public sheetfix::FileSystem {
   std::size_t troubleAt_ = 0;
   Trouble trouble_ = Trouble::None;
   bool troubleCame_ = false;
+  std::string troubledCall_;
   bool unnamedTemporaries_ = false;
   int pending_ = 0;
   int held_ = 0;
