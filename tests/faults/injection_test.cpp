@@ -117,6 +117,7 @@ std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 // backup that cannot be given it must not be.
 constexpr mode_t kMode = 0640;
 constexpr const char* kAttribute = "user.sheetfix-test";
+constexpr const char* kEmptyAttribute = "user.sheetfix-empty";  // one with no value
 
 // One save to fail: the files it starts from, and the command.
 struct Scenario {
@@ -169,12 +170,27 @@ class Injection : public ::testing::TestWithParam<Scenario> {
 
     // The clean run: what a save leaves, and the calls it makes.
     prepare();
+    struct stat before {};
+    ASSERT_EQ(::stat((work_ + "/HERO.vok").c_str(), &before), 0);
     const Outcome clean =
         run("strace -s 4096 -o " + shellWord(root_ / "trace") + " -e trace=" + traceSet());
     ASSERT_EQ(clean.status, 0) << clean.err;
     ASSERT_TRUE(clean.err.empty()) << clean.err;
     new_ = clean.files.at("HERO.vok");
     ASSERT_NE(new_, old_);
+    if (xattrs_) {
+      EXPECT_EQ(clean.attribute, "kept and the empty one");
+    }
+    // A replace gives the name a new file; a save in place writes the very
+    // file, which its other name shows.
+    struct stat after {};
+    ASSERT_EQ(::stat((work_ + "/HERO.vok").c_str(), &after), 0);
+    if (s.hardLink) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(clean.files.at("LINK.vok"), new_);
+    } else {
+      EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+    }
     readTrace(e2e::readWholeFile(root_ / "trace"));
     ASSERT_FALSE(calls_.empty());
     prepare();
@@ -189,7 +205,10 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     writeBytes(work_ + "/HERO.vok", old_);
     ::chmod((work_ + "/HERO.vok").c_str(), kMode);
-    if (xattrs_) ::setxattr((work_ + "/HERO.vok").c_str(), kAttribute, "kept", 4, 0);
+    if (xattrs_) {
+      ::setxattr((work_ + "/HERO.vok").c_str(), kAttribute, "kept", 4, 0);
+      ::setxattr((work_ + "/HERO.vok").c_str(), kEmptyAttribute, "", 0, 0);
+    }
     if (s.hardLink) {
       ASSERT_EQ(::link((work_ + "/HERO.vok").c_str(), (work_ + "/LINK.vok").c_str()), 0);
     }
@@ -208,6 +227,8 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     char value[64] = {};
     const ssize_t got = ::getxattr((work_ + "/HERO.vok").c_str(), kAttribute, value, sizeof value);
     if (got > 0) outcome.attribute.assign(value, static_cast<std::size_t>(got));
+    if (::getxattr((work_ + "/HERO.vok").c_str(), kEmptyAttribute, value, sizeof value) == 0)
+      outcome.attribute += " and the empty one";
     for (const std::string& name : test_support::entries(work_)) {
       struct stat st {};
       const std::string path = work_ + "/" + name;
@@ -446,7 +467,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       // Saved, and nothing stripped.
       EXPECT_EQ(o.modes.at("HERO.vok"), kMode) << where;
       if (xattrs_ && !noAttributes) {
-        EXPECT_EQ(o.attribute, "kept") << where << ": the attribute is lost";
+        EXPECT_EQ(o.attribute, "kept and the empty one") << where << ": an attribute is lost";
       }
     } else {
       EXPECT_TRUE(o.status == 1 || o.status == 2) << where << ": status " << o.status;
