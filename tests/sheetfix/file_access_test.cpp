@@ -143,6 +143,9 @@ TEST_F(SaveFile, EverythingTheFileHadBesideItsBytesIsKept) {
        SaveOutcome::Replaced},
       {"another user's file saved by root", "chown 1234:2345 F && chmod 4750 F", false, false,
        SaveOutcome::Replaced},
+      // A value of no bytes is a value, read as 0 bytes.
+      {"an attribute with an empty value", "setfattr -n user.empty F && setfattr -n user.c -v x F",
+       false, false, SaveOutcome::Replaced},
       {"a group-writable file saved by a member who does not own it",
        "chown 0:65534 F && chmod 664 F && setfacl -m u:daemon:r F && setfattr -n user.c -v y F",
        true, false, SaveOutcome::InPlace},
