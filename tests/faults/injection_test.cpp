@@ -116,6 +116,7 @@ std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 // The file's mode, which a backup keeps: readable by its group, which a
 // backup that cannot be given it must not be.
 constexpr mode_t kMode = 0640;
+constexpr uid_t kOwner = 65534;
 constexpr const char* kAttribute = "user.sheetfix-test";
 constexpr const char* kEmptyAttribute = "user.sheetfix-empty";  // one with no value
 
@@ -144,6 +145,7 @@ struct Outcome {
   std::string err;
   std::map<std::string, Bytes> files;   // every name in the folder, a link's as its target's bytes
   std::map<std::string, mode_t> modes;  // their permission bits
+  uid_t owner = 0;                      // HERO.vok's
   std::string attribute;                // HERO.vok's extended attribute
 };
 
@@ -205,6 +207,11 @@ class Injection : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     writeBytes(work_ + "/HERO.vok", old_);
     ::chmod((work_ + "/HERO.vok").c_str(), kMode);
+    // Someone else's file, where the tests may give it away: a save keeps
+    // its owner.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown((work_ + "/HERO.vok").c_str(), kOwner, kOwner), 0);
+    }
     if (xattrs_) {
       ::setxattr((work_ + "/HERO.vok").c_str(), kAttribute, "kept", 4, 0);
       ::setxattr((work_ + "/HERO.vok").c_str(), kEmptyAttribute, "", 0, 0);
@@ -235,6 +242,7 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       outcome.files[name] =
           ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? readBytes(path) : Bytes{};
       outcome.modes[name] = st.st_mode & 07777;
+      if (name == "HERO.vok") outcome.owner = st.st_uid;
     }
     return outcome;
   }
@@ -466,6 +474,9 @@ class Injection : public ::testing::TestWithParam<Scenario> {
       EXPECT_EQ(state, "new") << where << ": status 0 without the save";
       // Saved, and nothing stripped.
       EXPECT_EQ(o.modes.at("HERO.vok"), kMode) << where;
+      if (::geteuid() == 0) {
+        EXPECT_EQ(o.owner, kOwner) << where << ": the owner is lost";
+      }
       if (xattrs_ && !noAttributes) {
         EXPECT_EQ(o.attribute, "kept and the empty one") << where << ": an attribute is lost";
       }
