@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cli.hpp"
+#include "console/core/errors.hpp"
 #include "sheetfix/save.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/fake_file_system.hpp"
@@ -271,6 +272,39 @@ TEST(RollbackCopyLoad, ACopyThatDoesNotFitIsSetAsideUnderAFreeNameAndNeverApplie
   EXPECT_EQ(files.names(), (std::vector<std::string>{kSetAside, kSetAside + "-2", kFile}));
   EXPECT_EQ(files.bytes(kSetAside + "-2"), copy);
   EXPECT_EQ(files.bytes(kSetAside), Bytes{1});
+}
+
+TEST(RollbackCopyLoad, SettingACopyAsideUnderAnyFailureLosesNoCopy) {
+  // The editing load of a file whose copy does not fit, failing at each
+  // call in turn: the run may end, but the copy is still there under one
+  // of its names, and the copy set aside by an earlier run keeps its
+  // bytes.
+  const Bytes other = character("Tam", 9);
+  for (std::size_t n = 1;; ++n) {
+    SCOPED_TRACE("failure at call " + std::to_string(n));
+    test_support::FakeFileSystem files;
+    interrupted(files, character("Hero", 3), character("Hero, edited", 4), 0);
+    const Bytes copy = files.bytes(kCopy);
+    files.put(kFile, other);
+    files.put(kSetAside, {1});
+    files.troubleAt(files.calls() + n, test_support::FakeFileSystem::Trouble::Fail);
+    LoadedCharacter edited;
+    bool ended = false;
+    try {
+      (void)loadCharacterFile(kFile, edited, LoadMode::Edit, {}, files);
+    } catch (const console::FatalError&) {
+      ended = true;
+    }
+    EXPECT_EQ(files.bytes(kSetAside), Bytes{1});
+    EXPECT_EQ(files.bytes(kFile), other);
+    const bool kept = (files.has(kCopy) && files.bytes(kCopy) == copy) ||
+                      (files.has(kSetAside + "-2") && files.bytes(kSetAside + "-2") == copy);
+    EXPECT_TRUE(kept) << "the copy is gone";
+    if (!files.troubleCame()) {
+      EXPECT_FALSE(ended);
+      break;
+    }
+  }
 }
 
 }  // namespace
