@@ -63,6 +63,8 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/README.user.md DESTINATION ${SPT_DOC_DIR} RENAME README.md)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/character-file.md ${CMAKE_SOURCE_DIR}/docs/pathtime-json.md
         DESTINATION ${SPT_DOC_DIR})
+# The JSON Schema of sheetfix --print's document, which --edit names.
+install(FILES ${SPT_SCHEMA} DESTINATION ${SPT_DATA_DIR})
 
 set(SPT_MAINTAINER "${SPT_AUTHORS} <maintainers@${SPT_PACKAGE_NAME}.invalid>")
 

@@ -45,6 +45,11 @@ endforeach()
 add_custom_target(windows-documents ALL DEPENDS ${spt_documents})
 list(REMOVE_ITEM spt_documents ${spt_text_dir}/characters.txt)
 install(FILES ${spt_documents} DESTINATION .)
+# The JSON Schema of sheetfix --print's document, beside the programs,
+# where sheetfix --edit looks for it.
+if(TARGET character-schema)
+  install(FILES ${SPT_SCHEMA} DESTINATION .)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/examples/BIGLISTS.vok ${CMAKE_SOURCE_DIR}/examples/HERO.vok
               ${CMAKE_SOURCE_DIR}/examples/VETERAN.vok ${spt_text_dir}/characters.txt
         DESTINATION examples)
@@ -68,6 +73,9 @@ add_custom_target(zip
   COMMENT "Making ${SPT_ZIP_NAME}.zip"
   VERBATIM)
 add_dependencies(zip sheetfix pathtime windows-documents)
+if(TARGET character-schema)
+  add_dependencies(zip character-schema)
+endif()
 
 # The package test: build the ZIP, unpack it and run both programs from it.
 if(SPT_BUILD_TESTS)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,11 +120,15 @@ TEST_F(EditEndToEnd, TheDocumentIsPrivateAndNamedForItsFile) {
                                   "stat -c %a \"$(dirname \"$1\")\" \"$1\" > \"$SCRIPTS/seen\"\n"
                                   "dirname \"$(dirname \"$1\")\" >> \"$SCRIPTS/seen\"\n"
                                   "basename \"$1\" >> \"$SCRIPTS/seen\"\n"
-                                  "head -c 2 \"$1\" >> \"$SCRIPTS/seen\"\n"));
+                                  "head -n 2 \"$1\" >> \"$SCRIPTS/seen\"\n"));
   EXPECT_EQ(run.status, 0) << run.err;
   const Bytes seen = readBytes(scripts_ / "seen");
+  // The schema the build writes beside bin/, as an installed tree has it.
+  char prefix[PATH_MAX];
+  ASSERT_NE(::realpath((std::string(SPT_BIN_DIR) + "/..").c_str(), prefix), nullptr);
   EXPECT_EQ(std::string(seen.begin(), seen.end()),
-            "700\n600\n" + temp_.path() + "\nHERO.vok.json\n{\n");
+            "700\n600\n" + temp_.path() + "\nHERO.vok.json\n{\n  \"$schema\": \"file://" +
+                std::string(prefix) + "/share/sheetfix-pathtime/character.schema.json\",\n");
 }
 
 TEST_F(EditEndToEnd, UnchangedOrEmptiedWritesNothingAndLeavesNothing) {

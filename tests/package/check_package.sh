@@ -64,7 +64,8 @@ doc=./usr/share/doc/sheetfix-pathtime
 for path in ./usr/bin/sheetfix ./usr/bin/pathtime \
             ./usr/share/man/man1/sheetfix.1.gz ./usr/share/man/man1/pathtime.1.gz \
             $doc/copyright $doc/changelog.gz $doc/examples/HERO.vok \
-            $doc/README.md $doc/character-file.md $doc/pathtime-json.md; do
+            $doc/README.md $doc/character-file.md $doc/pathtime-json.md \
+            ./usr/share/sheetfix-pathtime/character.schema.json; do
   grep -qxF "$path" "$work/contents" || fail "package lacks $path"
 done
 # The package manager owns a package's files: no uninstall manifest of a

@@ -57,7 +57,11 @@ other_before=$(listing "$other")
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 DESTDIR=$work/staged "$cmake" --install "$build" --prefix /usr >/dev/null 2>&1 || fail "a staged install failed"
-[ ! -e "$work/staged/usr/share/sheetfix-pathtime" ] || fail "a staged install wrote an uninstall manifest"
+# (The folder itself holds the JSON Schema of sheetfix --print.)
+for name in install-manifest.txt uninstall.cmake; do
+  [ ! -e "$work/staged/usr/share/sheetfix-pathtime/$name" ] \
+    || fail "a staged install wrote an uninstall manifest ($name)"
+done
 dpkg-deb -c "$work"/cpack/*.deb | grep -E 'share/sheetfix-pathtime/(install-manifest.txt|uninstall.cmake)$' \
   && fail "the .deb carries an uninstall manifest"
 

@@ -19,6 +19,7 @@ want="$root/CHANGELOG.txt
 $root/LICENSE.txt
 $root/README.txt
 $root/character-file.txt
+$root/character.schema.json
 $root/examples/BIGLISTS.vok
 $root/examples/HERO.vok
 $root/examples/VETERAN.vok
