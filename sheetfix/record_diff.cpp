@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "sheetfix/json_value.hpp"
-#include "sheetfix/record_apply.hpp"
+#include "sheetfix/record_fields.hpp"
 #include "sheetfix/record_json.hpp"
 
 namespace sheetfix {
@@ -67,25 +67,13 @@ class Differ {
 }  // namespace
 
 const std::vector<std::pair<std::size_t, std::string>>& namedScalarPositions() {
-  // Found from the document itself: set a top-level number alone and see
-  // which entry of "scalars" moves with it. So this cannot drift from
-  // what --print writes.
   static const std::vector<std::pair<std::size_t, std::string>> positions = [] {
     std::vector<std::pair<std::size_t, std::string>> found;
-    const CharacterRecord blank;
-    const JsonValue plain = parsed(recordJson(blank));
-    const JsonValue* scalars = plain.member("scalars");
-    for (std::size_t k = 0; k < plain.keys.size(); ++k) {
-      const std::string& key = plain.keys[k];
-      if (plain.items[k].kind != JsonValue::Kind::Number) continue;
-      CharacterRecord probe;
-      if (!applyRecordJson("{\"" + key + "\": 1}", probe).empty()) continue;
-      const JsonValue moved = parsed(recordJson(probe));
-      const JsonValue* movedScalars = moved.member("scalars");
-      for (std::size_t n = 0; scalars && movedScalars && n < scalars->items.size(); ++n) {
-        if (!(scalars->items[n] == movedScalars->items[n])) found.emplace_back(n, key);
+    fields::forEachScalar([&found]<class Scalar>(const Scalar& scalar, std::size_t position) {
+      if constexpr (requires { scalar.name; }) {
+        if (!scalar.name.empty()) found.emplace_back(position - 1, std::string(scalar.name));
       }
-    }
+    });
     return found;
   }();
   return positions;

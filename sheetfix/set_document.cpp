@@ -4,9 +4,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "sheetfix/json_value.hpp"
+#include "sheetfix/record_fields.hpp"
 #include "sheetfix/record_json.hpp"
 
 namespace sheetfix {
@@ -64,30 +66,48 @@ JsonValue parsed(std::string_view text) {
 const JsonValue& blankEntries() {
   static const JsonValue entries = [] {
     CharacterRecord record;
-    record.list1Count = record.list2Count = record.list3Count = record.list4Count = 1;
-    record.list5Count = 1;
-    record.list1Names.resize(1);
-    record.list2Names.resize(1);
-    record.list3Names.resize(1);
-    record.list4Names.resize(1);
-    record.list1Values.resize(1);
-    record.list2Values.resize(1);
-    record.list3Values.resize(1);
-    record.list4Values.resize(1);
-    record.list5Values.resize(1);
+    fields::forEachField([&record]<class Field>(const Field& field) {
+      if constexpr (std::is_same_v<Field, fields::CountField>) {
+        record.*field.member = 1;
+      } else if constexpr (requires { field.count; }) {
+        (record.*field.member).resize(1);
+      }
+    });
     return parsed(recordJson(record));
   }();
   return entries;
 }
 
-// "list1Count" for "list1Names" and "list1Values"; empty for any other.
+// The count of the list whose names or values `member` holds ("list1Count"
+// for "list1Names"); empty for any other member.
 std::string countOf(std::string_view member) {
-  for (const std::string_view part : {"Names", "Values"}) {
-    if (member.starts_with("list") && member.ends_with(part)) {
-      return std::string(member.substr(0, member.size() - part.size())) + "Count";
+  std::string count;
+  fields::forEachField([&]<class Field>(const Field& field) {
+    if constexpr (requires { field.count; }) {
+      if (field.name == member) count = field.count->name;
     }
-  }
-  return {};
+  });
+  return count;
+}
+
+// Whether `member` is a list's count.
+bool isCount(std::string_view member) {
+  bool found = false;
+  fields::forEachField([&]<class Field>(const Field& field) {
+    if constexpr (std::is_same_v<Field, fields::CountField>) found = found || field.name == member;
+  });
+  return found;
+}
+
+// The names and values that `count` counts.
+std::vector<std::string> countedBy(std::string_view count) {
+  std::vector<std::string> members;
+  fields::forEachField([&]<class Field>(const Field& field) {
+    if constexpr (requires { field.count; }) {
+      if (field.count->name == count) members.emplace_back(field.name);
+    }
+  });
+  return members;
 }
 
 class DocumentMaker {
@@ -141,10 +161,7 @@ class DocumentMaker {
   void resizeLists(std::span<const std::string> assignments) {
     for (const std::string& assignment : assignments) {
       const std::optional<Path> path = readPath(assignment.substr(0, assignment.find('=')));
-      if (!path || !path->steps.empty() || !path->member.starts_with("list") ||
-          !path->member.ends_with("Count")) {
-        continue;
-      }
+      if (!path || !path->steps.empty() || !isCount(path->member)) continue;
       std::string error;
       const std::size_t equals = assignment.find('=');
       if (equals == std::string::npos) continue;
@@ -156,9 +173,8 @@ class DocumentMaker {
       }
       const long count = std::max(0L, std::stol(value->text));
       if (count > 32767) continue;
-      const std::string list = path->member.substr(0, path->member.size() - 5);
-      for (const std::string part : {"Names", "Values"}) {
-        resize(list + part, static_cast<std::size_t>(count));
+      for (const std::string& member : countedBy(path->member)) {
+        resize(member, static_cast<std::size_t>(count));
       }
     }
   }
