@@ -21,5 +21,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
+  // A line on standard output: the wine wrapper of a cross build takes a
+  // run that says nothing for one wine did not start.
+  std::printf("%s: %zu bytes\n", argv[1], schema.size());
   return 0;
 }
