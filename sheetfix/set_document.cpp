@@ -26,6 +26,9 @@ bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// An index of more digits is no path: 18 always fit.
+constexpr std::size_t kLongestIndex = 18;
+
 // NAME, then any of [INDEX] and .KEY.
 std::optional<Path> readPath(std::string_view text) {
   Path path;
@@ -36,7 +39,8 @@ std::optional<Path> readPath(std::string_view text) {
     if (text[k] == '[') {
       std::size_t index = 0;
       std::size_t digits = 0;
-      for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9' && digits < 9; ++k, ++digits) {
+      for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9' && digits < kLongestIndex;
+           ++k, ++digits) {
         index = index * 10 + static_cast<std::size_t>(text[k] - '0');
       }
       if (digits == 0 || k >= text.size() || text[k] != ']') return std::nullopt;

@@ -109,6 +109,12 @@ TEST(SetDocument, RefusalsNameThePathAsGiven) {
        {"list1Values[5]: past the 3 entries of list1Values; set list1Count too"}},
       {{"gridA[2][20]=1"}, {"gridA[2][20]: past the end of gridA[2], which has 20"}},
       {{"gridA[50]=[]"}, {"gridA[50]: past the end of gridA, which has 50"}},
+      // Any index of up to 18 digits is read; a longer one is no path.
+      {{"gridA[999999999999999999]=[]"},
+       {"gridA[999999999999999999]: past the end of gridA, which has 50"}},
+      {{"gridA[1000000000000000000]=[]"},
+       {"gridA[1000000000000000000]: not a path: expected NAME, NAME[INDEX]... or NAME.KEY, "
+        "such as Dex, list1Values[2][5] or pairTable[3].first"}},
       {{"Dex[0]=1"}, {"Dex[0]: Dex is not an array"}},
       {{"gridA.x=1"}, {"gridA.x: gridA is not an object"}},
       {{"pairTable[0].third=1"}, {"pairTable[0].third: no such key"}},
