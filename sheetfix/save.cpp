@@ -22,6 +22,9 @@
 #include "sheetfix/save.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <random>
 #include <utility>
@@ -89,10 +92,26 @@ std::string rollbackPath(const std::string& target) {
   return beside(folderOf(target), "." + baseNameOf(target) + std::string(kRollbackSuffix));
 }
 
+// The temporary's name only has to be unlikely to meet another run's (its
+// open refuses a name that exists). Some C++ libraries read the system's
+// random source through a file, which an open can refuse: then the clock and
+// where this run's code was loaded seed the names instead of ending the run.
+std::uint32_t temporaryNameSeed() {
+  try {
+    return std::random_device{}();
+  } catch (const std::exception&) {
+    const auto now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto loaded =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&temporaryNameSeed));
+    return static_cast<std::uint32_t>(now ^ (now >> 32) ^ loaded ^ (loaded >> 32));
+  }
+}
+
 std::string randomTemporaryName(const std::string& target) {
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::mt19937 random{std::random_device{}()};
+  static std::mt19937 random{temporaryNameSeed()};
   std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
   std::string name = temporaryPrefix(baseNameOf(target));
   for (std::size_t k = 0; k < kTemporaryRandom; ++k) name += kLetters[pick(random)];
