@@ -156,6 +156,9 @@ TEST(SetDocument, WhatApplyRefusesIsRefusedOnThePathGiven) {
       {{"Foo=1"}, "\"Foo\": no such key"},
       {{"Str=18", "scalars[0]=19"}, "Str: 18 disagrees with scalars[0]: 19"},
       {{"list1Count=3", "list1Names=[\"a\"]"}, "list1Names: 1 entry, but list1Count is 3"},
+      // A count that is no whole number resizes nothing: --apply says why.
+      {{"list1Count=\"3\""}, "list1Count: expected an integer, got a string"},
+      {{"list1Count=1e1"}, "list1Count: 1e1 is not an integer"},
   };
   for (const Case& c : cases) {
     std::string document;
