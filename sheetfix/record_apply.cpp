@@ -447,7 +447,7 @@ class Applier {
     if (const auto found = keys.find(key); found != keys.end()) {
       found->second(*this, key, value);
     } else {
-      problem(console::jsonString(key), "no such key");
+      problem(console::quoteKey(key), "no such key");
     }
   }
 
@@ -666,7 +666,7 @@ class Applier {
             (key == f.first ? pairs[k].first : pairs[k].second) = *number;
           }
         } else {
-          problem(where + "." + console::jsonString(key), "no such key");
+          problem(where + "." + console::quoteKey(key), "no such key");
         }
       }
     }

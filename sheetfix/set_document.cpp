@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "console/core/quoting.hpp"
 #include "sheetfix/json_value.hpp"
 #include "sheetfix/record_fields.hpp"
 #include "sheetfix/record_json.hpp"
@@ -127,7 +128,8 @@ class DocumentMaker {
         equals == std::string_view::npos ? std::string_view() : assignment.substr(equals + 1);
     const std::optional<Path> path = readPath(pathText);
     if (!path) {
-      problem(pathText,
+      // What is no path may hold anything: it is shown as a name is.
+      problem(console::quoteKey(pathText),
               "not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such as Dex, "
               "list1Values[2][5] or pairTable[3].first");
       return;
@@ -137,8 +139,9 @@ class DocumentMaker {
     if (!value) {
       const bool bare = !valueText.empty() && valueText.front() != '"' &&
                         valueText.find_first_of("0123456789-[{") != 0;
-      problem(pathText, bare ? "the value must be JSON: a string needs its double quotes, as in '" +
-                                   std::string(pathText) + "=\"" + std::string(valueText) + "\"'"
+      problem(pathText, bare ? "the value must be JSON: a string needs its double quotes, as in " +
+                                   console::quoteArgument(std::string(pathText) + "=\"" +
+                                                          std::string(valueText) + "\"")
                              : "the value is not JSON: " + error);
       return;
     }

@@ -113,7 +113,7 @@ TEST(SetDocument, RefusalsNameThePathAsGiven) {
       {{"gridA[999999999999999999]=[]"},
        {"gridA[999999999999999999]: past the end of gridA, which has 50"}},
       {{"gridA[1000000000000000000]=[]"},
-       {"gridA[1000000000000000000]: not a path: expected NAME, NAME[INDEX]... or NAME.KEY, "
+       {"'gridA[1000000000000000000]': not a path: expected NAME, NAME[INDEX]... or NAME.KEY, "
         "such as Dex, list1Values[2][5] or pairTable[3].first"}},
       {{"Dex[0]=1"}, {"Dex[0]: Dex is not an array"}},
       {{"gridA.x=1"}, {"gridA.x: gridA is not an object"}},
@@ -122,14 +122,18 @@ TEST(SetDocument, RefusalsNameThePathAsGiven) {
       {{"Name=Conan"},
        {"Name: the value must be JSON: a string needs its double quotes, as in "
         "'Name=\"Conan\"'"}},
+      {{"\x1b[2JX=1"}, {"''$'\\033''[2JX': not a path"}},
+      {{"Name=\x1b[2J"},
+       {"Name: the value must be JSON: a string needs its double quotes, as in "
+        "'Name=\"\\x1B[2J\"'"}},
       {{"=1"},
-       {": not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such as Dex, "
+       {"'': not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such as Dex, "
         "list1Values[2][5] or pairTable[3].first"}},
       {{"gridA[x]=1"},
-       {"gridA[x]: not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such "
+       {"'gridA[x]': not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such "
         "as Dex, list1Values[2][5] or pairTable[3].first"}},
       {{"Dex=1", "gridA[0]]=1", "Str=[1"},
-       {"gridA[0]]: not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such as Dex, "
+       {"'gridA[0]]': not a path: expected NAME, NAME[INDEX]... or NAME.KEY, such as Dex, "
         "list1Values[2][5] or pairTable[3].first",
         "Str: the value is not JSON: parse error at line 1, column 3: syntax error while "
         "parsing array"}},
@@ -153,7 +157,7 @@ TEST(SetDocument, WhatApplyRefusesIsRefusedOnThePathGiven) {
   const Case cases[] = {
       {{"Dex=70000"}, "Dex: 70000 is outside -32768..32767"},
       {{"list1Values[1][5]=70000"}, "list1Values[1][5]: 70000 is outside -32768..32767"},
-      {{"Foo=1"}, "\"Foo\": no such key"},
+      {{"Foo=1"}, "Foo: no such key"},
       {{"Str=18", "scalars[0]=19"}, "Str: 18 disagrees with scalars[0]: 19"},
       {{"list1Count=3", "list1Names=[\"a\"]"}, "list1Names: 1 entry, but list1Count is 3"},
       // A count that is no whole number resizes nothing: --apply says why.
