@@ -37,10 +37,8 @@ std::vector<std::uint8_t> readStart(const std::string& name, std::size_t count,
 
 std::vector<std::string> dryRunLines(std::span<const std::uint8_t> onDisk,
                                      const CharacterRecord& edited) {
-  CharacterRecord saved = edited;
-  // What the editor's run does before every save.
-  saved.clearedOnSave = 0;
-  const std::vector<std::uint8_t> after = overwrittenContent(writeCharacter(saved), onDisk);
+  // The writer makes every save's fixed changes (clearedOnSave among them).
+  const std::vector<std::uint8_t> after = overwrittenContent(writeCharacter(edited), onDisk);
   std::vector<std::string> lines =
       recordDifferences(readStoredCharacter(onDisk), readStoredCharacter(after));
   if (after.size() != onDisk.size()) {
