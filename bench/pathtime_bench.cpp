@@ -180,22 +180,32 @@ void BM_ThirtySearchesAsFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ThirtySearchesAsFrames)->Unit(benchmark::kMicrosecond);
 
+// The program's own run as --json makes it: a fixed seed, no input, an
+// in-memory screen.
+struct JsonRun {
+  explicit JsonRun(int repetitions) {
+    options.seed = 43200.5f;
+    options.repetitions = repetitions;
+    options.json = true;
+  }
+  pathtime::RunRecord operator()() { return pathtime::RunPathTime(console, *dungeon, options); }
+
+  console::Console console{"pathtime",
+                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
+                           std::make_unique<console::NoOutput>()};
+  std::unique_ptr<Dungeon> dungeon = std::make_unique<Dungeon>();
+  pathtime::RunOptions options;
+};
+
 // The program's own run as --json makes it (a fixed seed, an in-memory
 // screen, each search alone on the monotonic clock), ten repetitions an
 // iteration. The time shown is the mean of one search as the program
 // measured it; the counters give its median and spread over all of them.
 void BM_PathSearchAsJsonTimesIt(benchmark::State& state) {
-  console::Console console{"pathtime",
-                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
-                           std::make_unique<console::NoOutput>()};
-  auto dungeon = std::make_unique<Dungeon>();
-  pathtime::RunOptions options;
-  options.seed = 43200.5f;
-  options.repetitions = 10;
-  options.json = true;
+  JsonRun program(10);
   std::vector<std::int64_t> times;
   for (auto _ : state) {
-    const pathtime::RunRecord record = pathtime::RunPathTime(console, *dungeon, options);
+    const pathtime::RunRecord record = program();
     std::int64_t sum = 0;
     for (const pathtime::TimedSearch& search : record.searches) {
       sum += search.nanoseconds;
@@ -222,23 +232,15 @@ BENCHMARK(BM_PathSearchAsJsonTimesIt)
 // run as --json makes it): reading the baseline's document and the
 // comparison itself. Target: under 5 %.
 void BM_CompareAddsToARunOfAThousandRepetitions(benchmark::State& state) {
-  console::Console console{"pathtime",
-                           std::make_unique<console::LineScript>(std::vector<std::string>{}),
-                           std::make_unique<console::NoOutput>()};
-  auto dungeon = std::make_unique<Dungeon>();
-  pathtime::RunOptions options;
-  options.seed = 43200.5f;
-  options.repetitions = 1000;
-  options.json = true;
+  JsonRun program(1000);
   std::string document;
-  pathtime::WriteRunJson(pathtime::RunPathTime(console, *dungeon, options),
-                         [&](std::string_view piece) { document += piece; });
+  pathtime::WriteRunJson(program(), [&](std::string_view piece) { document += piece; });
   using Clock = std::chrono::steady_clock;
   Clock::duration run{}, reading{}, comparing{};
   std::size_t searches = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const pathtime::RunRecord record = pathtime::RunPathTime(console, *dungeon, options);
+    const pathtime::RunRecord record = program();
     const auto t1 = Clock::now();
     const auto read = pathtime::ParseBaseline(document, "base.json");
     const auto* baseline = std::get_if<pathtime::Baseline>(&read);

@@ -258,6 +258,23 @@ TEST(PathtimeEndToEnd, StatsOnTheTerminalShowOnRowTwentyThree) {
   }
 }
 
+// pathtime run with `arguments` in a terminal: refused with status 2 and
+// `error` alone on standard error, before it drew a dungeon, a time line or
+// a document, and with the terminal as it found it.
+void expectRefusedBeforeTheRun(const std::string& arguments, const std::string& error) {
+  SCOPED_TRACE(arguments);
+  e2e::Options options;
+  options.command = e2e::binPath("pathtime") + " " + arguments;
+  e2e::TmuxSession session(options);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status.has_value()) << session.screenText();
+  EXPECT_EQ(*status, 2);
+  EXPECT_EQ(session.errorOutput(), error);
+  EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
+  EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
+  EXPECT_EQ(session.screenText().find("{"), std::string::npos);
+}
+
 // Refused before the terminal is touched: one line, status 2, no screen.
 TEST(PathtimeEndToEnd, BadOptionValuesAreRefusedAndLeaveTheTerminalAlone) {
   struct Case {
@@ -290,18 +307,7 @@ TEST(PathtimeEndToEnd, BadOptionValuesAreRefusedAndLeaveTheTerminalAlone) {
        "pathtime: option '--seed' requires an argument\n"
        "Try 'pathtime --help' for more information.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    e2e::Options options;
-    options.command = e2e::binPath("pathtime") + " " + c.arguments;
-    e2e::TmuxSession session(options);
-    const auto status = session.waitForExit();
-    ASSERT_TRUE(status.has_value()) << session.screenText();
-    EXPECT_EQ(*status, 2);
-    EXPECT_EQ(session.errorOutput(), c.error);
-    EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
-    EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
-  }
+  for (const Case& c : cases) expectRefusedBeforeTheRun(c.arguments, c.error);
 }
 
 // A file of `text` in `folder`, removed at the end.
@@ -342,19 +348,7 @@ TEST(PathtimeEndToEnd, ABadBaselineIsRefusedInOneLineBeforeTheRun) {
       {"--json --compare=" + empty.path(),
        "pathtime: " + empty.path() + " is not a pathtime --json document: \"searches\" is empty\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    e2e::Options options;
-    options.command = e2e::binPath("pathtime") + " " + c.arguments;
-    e2e::TmuxSession session(options);
-    const auto status = session.waitForExit();
-    ASSERT_TRUE(status.has_value()) << session.screenText();
-    EXPECT_EQ(*status, 2);
-    EXPECT_EQ(session.errorOutput(), c.error);
-    EXPECT_TRUE(session.terminalRestored()) << session.terminalModes();
-    EXPECT_EQ(session.screenText().find("Time to do"), std::string::npos);
-    EXPECT_EQ(session.screenText().find("{"), std::string::npos);  // no document either
-  }
+  for (const Case& c : cases) expectRefusedBeforeTheRun(c.arguments, c.error);
 }
 
 // Every "ns" of a --json document multiplied by `factor`.
