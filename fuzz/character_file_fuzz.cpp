@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 
 namespace {
 

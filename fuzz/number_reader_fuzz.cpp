@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sheetfix/number_reader.hpp"
+#include "sheetfix/editor/number_reader.hpp"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/platform.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"
-#include "sheetfix/record_apply.hpp"
+#include "sheetfix/json/json_reader.hpp"
 #endif
 
 namespace sheetfix {

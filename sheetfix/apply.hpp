@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/backup.hpp"
+#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "console/cli.hpp"
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 
 namespace sheetfix {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/cli.hpp"
-#include "sheetfix/file_system.hpp"
-#include "sheetfix/record_diff.hpp"
+#include "sheetfix/storage/file_system.hpp"
+#include "sheetfix/json/record_diff.hpp"
 
 namespace sheetfix {
 namespace {

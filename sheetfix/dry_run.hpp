@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {
 

@@ -14,13 +14,13 @@
 #include "sheetfix/edit_text.hpp"
 #include "sheetfix/platform.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"
-#include "sheetfix/json_value.hpp"
-#include "sheetfix/record_diff.hpp"
-#include "sheetfix/record_apply.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_value.hpp"
+#include "sheetfix/json/record_diff.hpp"
+#include "sheetfix/json/json_reader.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #endif
 
 namespace sheetfix {

@@ -1,7 +1,7 @@
 #include "sheetfix/edit_text.hpp"
 
 #ifdef SPT_HAVE_JSON
-#include "sheetfix/json_value.hpp"
+#include "sheetfix/json/json_value.hpp"
 #endif
 
 namespace sheetfix {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/backup.hpp"
+#include "sheetfix/storage/backup.hpp"
 
 namespace sheetfix {
 

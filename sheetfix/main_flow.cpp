@@ -5,11 +5,11 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
-#include "sheetfix/colors.hpp"
+#include "sheetfix/editor/colors.hpp"
 #include "sheetfix/edit.hpp"
-#include "sheetfix/file_access.hpp"
+#include "sheetfix/storage/existence.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/stat_commands.hpp"
+#include "sheetfix/editor/stat_commands.hpp"
 
 namespace sheetfix {
 namespace {

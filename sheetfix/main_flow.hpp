@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "sheetfix/backup.hpp"
-#include "sheetfix/character_file.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/backup.hpp"
+#include "sheetfix/record/character_file.hpp"
+#include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {
 

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <string>
 
-#include "sheetfix/file_system.hpp"
+#include "sheetfix/storage/file_system.hpp"
 #include "sheetfix/platform.hpp"
 
 namespace sheetfix {

@@ -5,7 +5,7 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #include "sheetfix/report.hpp"
 
 namespace sheetfix {

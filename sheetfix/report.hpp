@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {
 

@@ -4,7 +4,7 @@
 
 #include "sheetfix/apply.hpp"
 #ifdef SPT_HAVE_JSON
-#include "sheetfix/set_document.hpp"
+#include "sheetfix/json/set_document.hpp"
 #endif
 
 namespace sheetfix {

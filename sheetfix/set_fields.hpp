@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sheetfix/backup.hpp"
+#include "sheetfix/storage/backup.hpp"
 
 namespace sheetfix {
 

@@ -5,7 +5,7 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "sheetfix/platform.hpp"
-#include "sheetfix/stat_commands.hpp"
+#include "sheetfix/editor/stat_commands.hpp"
 
 namespace sheetfix {
 namespace {

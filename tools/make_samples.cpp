@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "tools/samples.hpp"
 
 namespace {

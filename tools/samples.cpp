@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "sheetfix/single_text.hpp"
+#include "sheetfix/record/single_text.hpp"
 
 namespace tools {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 
 namespace tools {
 

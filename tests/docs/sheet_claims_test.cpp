@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "sheetfix/character_sheet.hpp"
+#include "sheetfix/editor/character_sheet.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "sheetfix/main_flow.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/e2e/tmux_harness.hpp"
 #include "tests/sheetfix/screen_log.hpp"
 #include "tests/sheetfix/temp_folder.hpp"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/e2e/tmux_harness.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"

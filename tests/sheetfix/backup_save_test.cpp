@@ -1,5 +1,5 @@
 // Backups made by real saves, on POSIX files and processes.
-#include "sheetfix/backup.hpp"
+#include "sheetfix/storage/backup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/sheetfix/save_support.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/fatal.hpp"

@@ -1,4 +1,4 @@
-#include "sheetfix/backup.hpp"
+#include "sheetfix/storage/backup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 
 #include <gtest/gtest.h>
 

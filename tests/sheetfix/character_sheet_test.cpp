@@ -1,4 +1,4 @@
-#include "sheetfix/character_sheet.hpp"
+#include "sheetfix/editor/character_sheet.hpp"
 
 #include <gtest/gtest.h>
 

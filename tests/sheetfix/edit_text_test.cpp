@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/record_apply.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_reader.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 
 namespace sheetfix {

@@ -1,5 +1,5 @@
-#include "sheetfix/file_access.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/existence.hpp"
+#include "sheetfix/storage/save.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sheetfix/number_reader.hpp"
+#include "sheetfix/editor/number_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sheetfix/record_diff.hpp"
+#include "sheetfix/json/record_diff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/dry_run.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 

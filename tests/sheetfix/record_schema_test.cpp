@@ -1,4 +1,4 @@
-#include "sheetfix/record_schema.hpp"
+#include "sheetfix/json/record_schema.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sheetfix/record_apply.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_reader.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 

@@ -1,7 +1,7 @@
 // The rollback copy of an in-place write: its bytes, what damages it, and
 // which files it may be applied to; then the load that finds one, on the
 // fake file system.
-#include "sheetfix/rollback_copy.hpp"
+#include "sheetfix/storage/rollback_copy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/fake_file_system.hpp"
 

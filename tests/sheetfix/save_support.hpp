@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 
 namespace test_support {
 

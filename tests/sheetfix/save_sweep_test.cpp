@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/fake_file_system.hpp"
 

@@ -1,4 +1,4 @@
-#include "sheetfix/set_document.hpp"
+#include "sheetfix/json/set_document.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/record_apply.hpp"
-#include "sheetfix/record_json.hpp"
+#include "sheetfix/json/json_reader.hpp"
+#include "sheetfix/json/json_writer.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 
 namespace sheetfix {

@@ -1,4 +1,4 @@
-#include "sheetfix/single_text.hpp"
+#include "sheetfix/record/single_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sheetfix/stat_commands.hpp"
+#include "sheetfix/editor/stat_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetfix/file_system.hpp"
+#include "sheetfix/storage/file_system.hpp"
 
 namespace test_support {
 

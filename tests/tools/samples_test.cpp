@@ -18,8 +18,8 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "sheetfix/character_file.hpp"
-#include "sheetfix/character_sheet.hpp"
+#include "sheetfix/record/character_file.hpp"
+#include "sheetfix/editor/character_sheet.hpp"
 #include "sheetfix/main_flow.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/screen_text.hpp"

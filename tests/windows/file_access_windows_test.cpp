@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/file_access.hpp"
-#include "sheetfix/save.hpp"
+#include "sheetfix/storage/existence.hpp"
+#include "sheetfix/storage/save.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/windows/windows_folder.hpp"
 

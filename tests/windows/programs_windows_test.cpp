@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
-#include "sheetfix/character_file.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "tests/windows/windows_folder.hpp"
 
 namespace {
