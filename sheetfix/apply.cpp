@@ -12,8 +12,10 @@
 #include "console/core/errors.hpp"
 #include "sheetfix/record/character_file.hpp"
 #include "sheetfix/platform.hpp"
+#include "sheetfix/storage/whole_file.hpp"
 #include "sheetfix/json/json_writer.hpp"
 #include "sheetfix/report.hpp"
+#include "sheetfix/unattended_load.hpp"
 #include "sheetfix/storage/save.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"

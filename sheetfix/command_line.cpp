@@ -140,6 +140,35 @@ std::optional<std::string> readActionAndName(const OptionValues& values,
 
 }  // namespace
 
+BackupChoice chooseBackup(std::optional<std::string_view> control,
+                          std::optional<std::string_view> suffix, const Environment& environment) {
+  BackupChoice choice;
+  // An empty CONTROL, like an unset or empty $VERSION_CONTROL, means the
+  // default.
+  std::optional<std::string> word;
+  std::string_view context = "--backup";
+  if (control && !control->empty()) {
+    word = std::string(*control);
+  } else if (std::optional<std::string> fromEnvironment = environment("VERSION_CONTROL");
+             fromEnvironment && !fromEnvironment->empty()) {
+    word = std::move(fromEnvironment);
+    context = "$VERSION_CONTROL";
+  }
+  choice.policy.control = BackupControl::Existing;
+  if (word) {
+    const ControlWord parsed = parseBackupControl(*word);
+    if (!parsed.control) {
+      choice.refusal = controlWordComplaint(*word, context, parsed.ambiguous);
+      return choice;
+    }
+    choice.policy.control = *parsed.control;
+  }
+  const std::optional<std::string> chosen =
+      suffix ? std::optional<std::string>(*suffix) : environment("SIMPLE_BACKUP_SUFFIX");
+  choice.policy.suffix = simpleBackupSuffix(chosen.value_or(""));
+  return choice;
+}
+
 std::optional<std::string> processEnvironment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,8 +15,25 @@
 
 namespace sheetfix {
 
-// The process's own environment, as Environment (backup.hpp) reads it.
+// A variable's value, or nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's own environment, as Environment.
 std::optional<std::string> processEnvironment(std::string_view name);
+
+// The policy the backup options ask for, once one of them was given.
+// `control`: the last CONTROL given, where an absent or empty one means
+// $VERSION_CONTROL, and an unset or empty $VERSION_CONTROL "existing".
+// `suffix`: the last SUFFIX given, else $SIMPLE_BACKUP_SUFFIX, as
+// simpleBackupSuffix takes it. `refusal` is empty unless the control word
+// names no control: then it is the complaint, over several lines, without
+// the program's name.
+struct BackupChoice {
+  BackupPolicy policy;
+  std::string refusal;
+};
+BackupChoice chooseBackup(std::optional<std::string_view> control,
+                          std::optional<std::string_view> suffix, const Environment& environment);
 
 // Edit: the character sheet. EditText: the whole record in the user's
 // editor (--edit). Set: --set. Save: a plain save without the sheet, only

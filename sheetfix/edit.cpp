@@ -12,8 +12,9 @@
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/edit_platform.hpp"
 #include "sheetfix/edit_text.hpp"
-#include "sheetfix/platform.hpp"
+#include "sheetfix/storage/whole_file.hpp"
 #include "sheetfix/report.hpp"
+#include "sheetfix/unattended_load.hpp"
 #include "sheetfix/storage/save.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/storage/backup.hpp"
+#include "sheetfix/command_line.hpp"
 
 namespace sheetfix {
 

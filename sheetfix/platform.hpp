@@ -1,16 +1,13 @@
-// What sheetfix does differently on POSIX and on Windows, beside the
-// file-system primitives (file_system.hpp): platform_posix.cpp or
-// platform_windows.cpp, as CMake chooses.
+// What sheetfix's modes do differently on POSIX and on Windows, beside the
+// file-system primitives (storage/file_system.hpp) and the editor's
+// (edit_platform.hpp): platform_posix.cpp or platform_windows.cpp, as
+// CMake chooses.
 #pragma once
 
 #include <cstdio>
 #include <string_view>
 
 namespace sheetfix {
-
-// The characters that end a folder's part of a path: Windows takes both
-// slashes; POSIX only '/', a backslash being a name's own byte there.
-std::string_view pathSeparators();
 
 // Makes `stream` give its bytes as they are: Windows' C library would turn
 // CR LF into LF and stop at Ctrl+Z. Nothing to do on POSIX.

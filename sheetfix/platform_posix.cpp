@@ -6,8 +6,6 @@
 
 namespace sheetfix {
 
-std::string_view pathSeparators() { return "/"; }
-
 void readBinary(std::FILE*) {}
 
 std::FILE* openWaitedStream(std::string_view name) {

@@ -7,8 +7,6 @@
 
 namespace sheetfix {
 
-std::string_view pathSeparators() { return "/\\"; }
-
 void readBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 // Every document is read through the file primitives here.

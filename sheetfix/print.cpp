@@ -7,6 +7,7 @@
 #include "console/core/errors.hpp"
 #include "sheetfix/json/json_writer.hpp"
 #include "sheetfix/report.hpp"
+#include "sheetfix/unattended_load.hpp"
 
 namespace sheetfix {
 

@@ -1,6 +1,6 @@
 // What the modes without a screen (--print, --apply) say on standard
-// error, and how they load a file: one line each, "sheetfix: WHAT", with
-// the editor's words for the editor's refusals.
+// error: one line each, "sheetfix: WHAT", with the editor's words for the
+// editor's refusals.
 #pragma once
 
 #include <cstdio>
@@ -30,12 +30,8 @@ class ErrorReport {
   std::FILE* err_;
 };
 
-// Loads the file `fileName` into `loaded` as `mode` says, for a mode
-// without a screen. Returns 0 once loaded; else the status after one line
-// on `report`: 1 for the editor's refusals ("HERO.vok: Doesn't exist"), 2
-// for a pipe, refused at once as the editor refuses it (its open would wait
-// for a writer). Failures of the system throw as loadCharacterFile's do.
-int loadUnattended(const ErrorReport& report, const std::string& fileName, LoadedCharacter& loaded,
-                   LoadMode mode, FileSystem& files = systemFileSystem());
+// What every mode says, after the file's quoted name and ": ", of a save
+// that held a signal.
+std::string heldSignalNote(int signal);
 
 }  // namespace sheetfix

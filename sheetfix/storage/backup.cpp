@@ -23,9 +23,9 @@ constexpr std::array<ControlWords, 4> kControls{{
     {BackupControl::Numbered, "numbered", "t"},
 }};
 
-// The complaint about a control word, in the form the backup options of
-// other tools use.
-std::string invalidControl(std::string_view word, std::string_view context, bool ambiguous) {
+}  // namespace
+
+std::string controlWordComplaint(std::string_view word, std::string_view context, bool ambiguous) {
   std::string text = std::string(ambiguous ? "ambiguous" : "invalid") + " argument " +
                      console::quoteArgument(word) + " for '" + std::string(context) +
                      "'\nValid arguments are:";
@@ -34,8 +34,6 @@ std::string invalidControl(std::string_view word, std::string_view context, bool
   }
   return text;
 }
-
-}  // namespace
 
 ControlWord parseBackupControl(std::string_view word) {
   // No word at all is no abbreviation of any.
@@ -56,35 +54,6 @@ ControlWord parseBackupControl(std::string_view word) {
 std::string_view simpleBackupSuffix(std::string_view suffix) {
   if (suffix.empty() || suffix.find('/') != std::string_view::npos) return kDefaultBackupSuffix;
   return suffix;
-}
-
-BackupChoice chooseBackup(std::optional<std::string_view> control,
-                          std::optional<std::string_view> suffix, const Environment& environment) {
-  BackupChoice choice;
-  // An empty CONTROL, like an unset or empty $VERSION_CONTROL, means the
-  // default.
-  std::optional<std::string> word;
-  std::string_view context = "--backup";
-  if (control && !control->empty()) {
-    word = std::string(*control);
-  } else if (std::optional<std::string> fromEnvironment = environment("VERSION_CONTROL");
-             fromEnvironment && !fromEnvironment->empty()) {
-    word = std::move(fromEnvironment);
-    context = "$VERSION_CONTROL";
-  }
-  choice.policy.control = BackupControl::Existing;
-  if (word) {
-    const ControlWord parsed = parseBackupControl(*word);
-    if (!parsed.control) {
-      choice.refusal = invalidControl(*word, context, parsed.ambiguous);
-      return choice;
-    }
-    choice.policy.control = *parsed.control;
-  }
-  const std::optional<std::string> chosen =
-      suffix ? std::optional<std::string>(*suffix) : environment("SIMPLE_BACKUP_SUFFIX");
-  choice.policy.suffix = simpleBackupSuffix(chosen.value_or(""));
-  return choice;
 }
 
 namespace {

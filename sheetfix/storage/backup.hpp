@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,22 +41,11 @@ ControlWord parseBackupControl(std::string_view word);
 // holds a slash (it could not name a file beside the original).
 std::string_view simpleBackupSuffix(std::string_view suffix);
 
-// A variable's value, or nullopt when it is not set.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The policy the backup options ask for, once one of them was given.
-// `control`: the last CONTROL given, where an absent or empty one means
-// $VERSION_CONTROL, and an unset or empty $VERSION_CONTROL "existing".
-// `suffix`: the last SUFFIX given, else $SIMPLE_BACKUP_SUFFIX, as
-// simpleBackupSuffix takes it. `refusal` is empty unless the control word
-// names no control: then it is the complaint, over several lines, without
-// the program's name.
-struct BackupChoice {
-  BackupPolicy policy;
-  std::string refusal;
-};
-BackupChoice chooseBackup(std::optional<std::string_view> control,
-                          std::optional<std::string_view> suffix, const Environment& environment);
+// The complaint about a control word that names no control (`ambiguous`:
+// it starts words of several), given as `context` ("--backup",
+// "$VERSION_CONTROL"), over several lines, without the program's name: the
+// form the backup options of other tools use.
+std::string controlWordComplaint(std::string_view word, std::string_view context, bool ambiguous);
 
 // The name, in the same folder, under which a save keeps the old content of
 // the file `baseName`: `baseName` plus the suffix, or `baseName` plus

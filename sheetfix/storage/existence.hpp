@@ -1,5 +1,5 @@
-// The editor's existence test: file_access.cpp on POSIX,
-// file_system_windows.cpp on Win32. (The load and the save are save.hpp's.)
+// The editor's existence test: existence_posix.cpp or existence_windows.cpp,
+// as CMake chooses. (The load and the save are save.hpp's.)
 // Every failure throws console::FatalError with the system's error mapped
 // by errorNumberFromErrno (or errorNumberFromWindowsError), so the report
 // names it ("Permission denied", "Disk full", ...).

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/platform/platform.hpp"
@@ -162,5 +163,9 @@ class FileSystem {
 
 // This system's file system.
 FileSystem& systemFileSystem();
+
+// The characters that end a folder's part of a path: Windows takes both
+// slashes; POSIX only '/', a backslash being a name's own byte there.
+std::string_view pathSeparators();
 
 }  // namespace sheetfix

@@ -331,4 +331,6 @@ FileSystem& systemFileSystem() {
   return files;
 }
 
+std::string_view pathSeparators() { return "/"; }
+
 }  // namespace sheetfix

@@ -1,5 +1,5 @@
 // The file-system primitives on Win32: system calls and the mapping of
-// their errors, nothing more; and the editor's existence test.
+// their errors, nothing more.
 //
 // Names are held in code page 437, as typed; they become wide names
 // through the same table the screen shows them with. Paths are made
@@ -21,8 +21,8 @@
 #include "console/core/errors.hpp"
 #include "console/platform/windows/errors_map.hpp"
 #include "console/platform/windows/wide_text.hpp"
-#include "sheetfix/storage/existence.hpp"
 #include "sheetfix/storage/file_system.hpp"
+#include "sheetfix/storage/windows_files.hpp"
 
 namespace sheetfix {
 namespace {
@@ -67,24 +67,31 @@ Failure failure(DWORD code) {
 
 Failure lastFailure() { return failure(GetLastError()); }
 
-[[noreturn]] void failWith(DWORD code, const std::string& name, const char* file = __builtin_FILE(),
-                           int line = __builtin_LINE()) {
+}  // namespace
+
+[[noreturn]] void win32::failWith(DWORD code, const std::string& name, const char* file, int line) {
   throw console::FatalError(console::errorNumberFromWindowsError(code),
                             console::CodeSite{file, line},
                             console::quoteFileName(name) + ": " + systemReasonFor(code));
 }
 
-[[noreturn]] void failWithReason(DWORD code, const std::string& name, std::string_view reason,
-                                 const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+[[noreturn]] void win32::failWithReason(DWORD code, const std::string& name,
+                                        std::string_view reason, const char* file, int line) {
   throw console::FatalError(console::errorNumberFromWindowsError(code),
                             console::CodeSite{file, line},
                             console::quoteFileName(name) + ": " + std::string(reason));
 }
 
-// Names between Windows and code page 437 codes, as typed: control codes
-// stay themselves, so that Windows refuses them as it would; '?' for what
-// the code page lacks.
-std::wstring wideName(const std::string& name) { return console::wideFromCp437(name); }
+namespace {
+
+using win32::failWith;
+using win32::failWithReason;
+using win32::kindOf;
+using win32::kShareAll;
+using win32::OwnedHandle;
+using win32::wideName;
+
+// Names from Windows to code page 437 codes, as wideName makes them.
 std::string cp437Name(const std::wstring& wide) { return console::cp437FromWide(wide); }
 
 std::optional<std::wstring> fullPath(const std::wstring& name) {
@@ -97,36 +104,6 @@ std::optional<std::wstring> fullPath(const std::wstring& name) {
   return path;
 }
 
-// Closes on scope exit; CloseHandle errors matter only where the caller asks.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = INVALID_HANDLE_VALUE;
-  }
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-  // Hands the handle over to the caller.
-  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-  // Closes now; returns 0 or the error of a failed close.
-  DWORD close() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) ? 0 : GetLastError();
-  }
-
- private:
-  HANDLE handle_;
-};
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The byte a save's lock covers (LockFileEx takes offsets past the end).
 constexpr std::uint64_t kLockByte = std::uint64_t{1} << 62;
 
@@ -144,16 +121,6 @@ OVERLAPPED at(std::uint64_t offset) {
 }
 
 std::int64_t nanoseconds(LARGE_INTEGER time) { return time.QuadPart * 100; }
-
-FileKind kindOf(HANDLE file, DWORD attributes) {
-  switch (GetFileType(file)) {
-    case FILE_TYPE_DISK:
-      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
-    case FILE_TYPE_PIPE: return FileKind::Pipe;
-    case FILE_TYPE_CHAR: return FileKind::Device;
-    default: return FileKind::Other;
-  }
-}
 
 Failure statusOf(HANDLE file, FileStatus& status) {
   BY_HANDLE_FILE_INFORMATION information{};
@@ -427,38 +394,5 @@ FileSystem& systemFileSystem() {
   return files;
 }
 
-bool fileHasData(const std::string& name) {
-  const std::wstring path = wideName(name);
-  {
-    const OwnedHandle created(CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
-                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!created.valid()) failWith(GetLastError(), name);
-    // A device or a pipe (NUL, CON, a named pipe) is no character file, and
-    // reading one could wait for ever.
-    const FileKind kind = kindOf(created.get(), 0);
-    if (refusedAsCharacterFile(kind)) failWithReason(ERROR_NOT_READY, name, "not a disk file");
-    if (kind != FileKind::Regular) failWithReason(ERROR_INVALID_NAME, name, "not a disk file");
-  }
-  // A read-only file is refused before any edit is typed, as a file the
-  // user may not write is on POSIX (Wine running as root would let even
-  // the append through).
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-    failWith(ERROR_ACCESS_DENIED, name);
-  const OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) failWith(GetLastError(), name);
-  char first = 0;
-  DWORD got = 0;
-  if (!ReadFile(file.get(), &first, 1, &got, nullptr)) {
-    const DWORD err = GetLastError();
-    if (err != ERROR_HANDLE_EOF && err != ERROR_BROKEN_PIPE) failWith(err, name);
-  }
-  return got > 0;
-}
-
-void deleteFile(const std::string& name) {
-  if (!DeleteFileW(wideName(name).c_str())) failWith(GetLastError(), name);
-}
-
+std::string_view pathSeparators() { return "/\\"; }
 }  // namespace sheetfix

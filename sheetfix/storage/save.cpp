@@ -30,9 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/platform.hpp"
+#include "console/core/quoting.hpp"
 #include "sheetfix/storage/rollback_copy.hpp"
 
 namespace sheetfix {
@@ -379,10 +378,6 @@ std::string_view refusalText(LoadResult result) {
   return {};
 }
 
-std::string heldSignalNote(int signal) {
-  return "saved; the end (" + console::signalName(signal) + ") came while saving and waited for it";
-}
-
 LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, LoadMode mode,
                              const std::function<void()>& versionAccepted, FileSystem& files) {
   std::string target;
@@ -469,17 +464,6 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
   loaded.name = name;
   loaded.stamp = status.stamp;
   return LoadResult::Loaded;
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::string& name, FileSystem& files) {
-  Opened file(files);
-  check(files.open(name, Access::Read, file.handle()), name);
-  Bytes bytes;
-  for (;;) {
-    const std::size_t before = bytes.size();
-    check(readOnto(files, file.get(), before, kChunk, bytes), name);
-    if (bytes.size() < before + kChunk) return bytes;
-  }
 }
 
 SaveResult saveCharacterFile(const LoadedCharacter& loaded, const BackupPolicy& backup,

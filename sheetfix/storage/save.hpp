@@ -101,8 +101,8 @@ void checkBackupName(const std::string& name, const BackupPolicy& backup,
                      FileSystem& files = systemFileSystem());
 
 // What every mode says, after the file's quoted name and ": ", of a load
-// that undid an interrupted save, of a save refused as ChangedSinceLoad,
-// and of a save that held a signal.
+// that undid an interrupted save and of a save refused as ChangedSinceLoad
+// (and, in report.hpp, of a save that held a signal).
 inline constexpr std::string_view kRolledBackNote =
     "an interrupted save was undone; the file is as it was before it";
 // A read-only load of a file whose interrupted save the next editing load
@@ -116,12 +116,6 @@ inline constexpr std::string_view kUnfitRollbackWaitsNote =
     "a rollback copy beside it does not fit it and will not be applied; shown as it is";
 inline constexpr std::string_view kChangedSinceLoadNote =
     "changed by another program since it was loaded; not saved";
-std::string heldSignalNote(int signal);
-
-// The whole of a file that is not a character file (a document to apply),
-// read in chunks; failures throw console::FatalError naming it.
-std::vector<std::uint8_t> readWholeFile(const std::string& name,
-                                        FileSystem& files = systemFileSystem());
 
 // A hangup or termination signal came before a save's commit point: the
 // save was undone, and the run ends as the signal ends it.

@@ -1,7 +1,7 @@
 // How the modes without a screen load a file, on the fake file system: a
 // pipe is refused before it is opened, as the one decision on special
 // files says; anything else is the load's.
-#include "sheetfix/report.hpp"
+#include "sheetfix/unattended_load.hpp"
 
 #include <gtest/gtest.h>
 
