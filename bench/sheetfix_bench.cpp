@@ -20,9 +20,9 @@
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
 #include "console/screen/renderer.hpp"
+#include "sheetfix/editor/stat_commands.hpp"
 #include "sheetfix/record/character_file.hpp"
 #include "sheetfix/storage/save.hpp"
-#include "sheetfix/editor/stat_commands.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/json/json_reader.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/record/character_file.hpp"
 
 namespace {
 

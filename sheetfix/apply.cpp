@@ -10,13 +10,13 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/record/character_file.hpp"
-#include "sheetfix/platform.hpp"
-#include "sheetfix/storage/whole_file.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/platform.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/unattended_load.hpp"
 #include "sheetfix/storage/save.hpp"
+#include "sheetfix/storage/whole_file.hpp"
+#include "sheetfix/unattended_load.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"
 #include "sheetfix/json/json_reader.hpp"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/report.hpp"
+#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/cli.hpp"
-#include "sheetfix/storage/file_system.hpp"
 #include "sheetfix/json/record_diff.hpp"
+#include "sheetfix/storage/file_system.hpp"
 
 namespace sheetfix {
 namespace {

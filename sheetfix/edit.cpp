@@ -12,16 +12,16 @@
 #include "sheetfix/command_line.hpp"
 #include "sheetfix/edit_platform.hpp"
 #include "sheetfix/edit_text.hpp"
-#include "sheetfix/storage/whole_file.hpp"
 #include "sheetfix/report.hpp"
-#include "sheetfix/unattended_load.hpp"
 #include "sheetfix/storage/save.hpp"
+#include "sheetfix/storage/whole_file.hpp"
+#include "sheetfix/unattended_load.hpp"
 #ifdef SPT_HAVE_JSON
 #include "sheetfix/dry_run.hpp"
-#include "sheetfix/json/json_value.hpp"
-#include "sheetfix/json/record_diff.hpp"
 #include "sheetfix/json/json_reader.hpp"
+#include "sheetfix/json/json_value.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/json/record_diff.hpp"
 #endif
 
 namespace sheetfix {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/record/character_file.hpp"
+#include "sheetfix/storage/backup.hpp"
 
 namespace sheetfix {
 

@@ -5,11 +5,11 @@
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
 #include "console/core/quoting.hpp"
-#include "sheetfix/editor/colors.hpp"
 #include "sheetfix/edit.hpp"
-#include "sheetfix/storage/existence.hpp"
-#include "sheetfix/report.hpp"
+#include "sheetfix/editor/colors.hpp"
 #include "sheetfix/editor/stat_commands.hpp"
+#include "sheetfix/report.hpp"
+#include "sheetfix/storage/existence.hpp"
 
 namespace sheetfix {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/record/character_file.hpp"
+#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/storage/save.hpp"
 
 namespace sheetfix {

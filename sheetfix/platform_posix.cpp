@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <string>
 
-#include "sheetfix/storage/file_system.hpp"
 #include "sheetfix/platform.hpp"
+#include "sheetfix/storage/file_system.hpp"
 
 namespace sheetfix {
 

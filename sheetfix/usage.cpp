@@ -4,8 +4,8 @@
 
 #include "console/cli.hpp"
 #include "console/core/errors.hpp"
-#include "sheetfix/platform.hpp"
 #include "sheetfix/editor/stat_commands.hpp"
+#include "sheetfix/platform.hpp"
 
 namespace sheetfix {
 namespace {

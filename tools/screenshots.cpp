@@ -11,8 +11,8 @@
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
 #include "pathtime/main_flow.hpp"
-#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/main_flow.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "tools/screen_svg.hpp"
 
 namespace tools {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "sheetfix/json/json_value.hpp"
-#include "sheetfix/record/field_table.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/record/field_table.hpp"
 
 namespace sheetfix {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "console/core/quoting.hpp"
 #include "sheetfix/json/json_value.hpp"
-#include "sheetfix/record/field_table.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/record/field_table.hpp"
 
 namespace sheetfix {
 namespace {

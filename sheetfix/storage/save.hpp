@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/core/errors.hpp"
-#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/record/character_file.hpp"
+#include "sheetfix/storage/backup.hpp"
 #include "sheetfix/storage/file_system.hpp"
 
 namespace sheetfix {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "console/text/cp437.hpp"
-#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/record/character_file.hpp"
+#include "sheetfix/record/single_text.hpp"
 #include "sheetfix/storage/rollback_copy.hpp"
 #include "sheetfix/storage/save.hpp"
-#include "sheetfix/record/single_text.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/sheetfix/temp_folder.hpp"
 #include "tests/support/json.hpp"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/json/json_writer.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "tests/sheetfix/character_fixture.hpp"
 #include "tests/support/bytes.hpp"
 

@@ -18,9 +18,9 @@
 
 #include "console/console.hpp"
 #include "console/memory_io.hpp"
-#include "sheetfix/record/character_file.hpp"
 #include "sheetfix/editor/character_sheet.hpp"
 #include "sheetfix/main_flow.hpp"
+#include "sheetfix/record/character_file.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/screen_text.hpp"
 
