@@ -378,36 +378,12 @@ struct GivenScalar {
   std::string path;
 };
 
-// Reads the document into a copy of the record, collecting problems.
-class Applier {
+// Reads the document's values from its nodes into fields, one problem a
+// line naming its path for each value that does not fit.
+class ValueReader {
  public:
-  explicit Applier(const CharacterRecord& record) : record_(record), slots_(scalarSlots(record_)) {}
+  explicit ValueReader(std::vector<std::string>& problems) : problems_(problems) {}
 
-  void document(const Node& root) {
-    if (root.kind != Node::Kind::Object) {
-      problem("the document", "expected an object, got " + kindName(root));
-      return;
-    }
-    std::set<std::string, std::less<>> seen;
-    for (std::size_t k = 0; k < root.items.size(); ++k) {
-      const std::string& key = root.keys[k];
-      const Node& value = root.items[k];
-      // Names the schema an editor checks the document against; no field.
-      if (key == "$schema") continue;
-      if (!seen.insert(key).second) {
-        problem(console::quoteKey(key), "given more than once");
-        continue;
-      }
-      member(key, value);
-    }
-    finishScalars();
-    checkLists();
-  }
-
-  std::vector<std::string>& problems() { return problems_; }
-  const CharacterRecord& record() const { return record_; }
-
- private:
   void problem(std::string_view path, std::string_view what) {
     problems_.push_back(std::string(path) + ": " + std::string(what));
   }
@@ -415,87 +391,6 @@ class Applier {
     if (node.kind == kind) return true;
     problem(path, "expected " + std::string(what) + ", got " + kindName(node));
     return false;
-  }
-
-  // What each key of the document sets: built once from the field table.
-  using Setter = std::function<void(Applier&, const std::string& key, const Node& value)>;
-  static const std::map<std::string, Setter, std::less<>>& setters() {
-    static const auto map = [] {
-      std::map<std::string, Setter, std::less<>> keys;
-      fields::forEachField([&keys]<class Field>(const Field& field) {
-        if constexpr (!std::is_same_v<Field, fields::SkippedField>) {
-          keys.emplace(field.name, [&field](Applier& applier, const std::string& key,
-                                            const Node& value) { applier.set(field, key, value); });
-        }
-      });
-      fields::forEachScalar([&keys]<class Scalar>(const Scalar& scalar, std::size_t position) {
-        if constexpr (!requires { Scalar::length; }) {
-          if (scalar.name.empty()) return;
-          keys.emplace(scalar.name,
-                       [position](Applier& applier, const std::string& key, const Node& value) {
-                         applier.namedScalar(position, key, value);
-                       });
-        }
-      });
-      return keys;
-    }();
-    return map;
-  }
-
-  void member(const std::string& key, const Node& value) {
-    const auto& keys = setters();
-    if (const auto found = keys.find(key); found != keys.end()) {
-      found->second(*this, key, value);
-    } else {
-      problem(console::quoteKey(key), "no such key");
-    }
-  }
-
-  void set(const fields::VersionField& f, const std::string& key, const Node& value) {
-    if (const auto version = integer(value, key, INT32_MIN, INT32_MAX);
-        version && *version != f.saved) {
-      problem(key, value.text + " is not " + std::to_string(f.saved) +
-                       ", the version every save writes");
-    }
-  }
-  void set(const fields::TextField& f, const std::string& key, const Node& value) {
-    text(value, key, record_.*f.member);
-  }
-  void set(const fields::CountField& f, const std::string& key, const Node& value) {
-    if (const auto count = integer(value, key, INT16_MIN, INT16_MAX)) {
-      record_.*f.member = static_cast<std::int16_t>(*count);
-    }
-  }
-  void set(const fields::NamesField& f, const std::string& key, const Node& value) {
-    nameList(value, key, record_.*f.member);
-  }
-  template <std::size_t N>
-  void set(const fields::RowsField<N>& f, const std::string& key, const Node& value) {
-    rows(value, key, record_.*f.member);
-  }
-  template <std::size_t N>
-  void set(const fields::FixedTextsField<N>& f, const std::string& key, const Node& value) {
-    fixedTexts(value, key, record_.*f.member);
-  }
-  template <std::size_t N>
-  void set(const fields::PairsField<N>& f, const std::string& key, const Node& value) {
-    pairTable(value, key, f);
-  }
-  template <std::size_t N>
-  void set(const fields::TableField<N>& f, const std::string& key, const Node& value) {
-    table(value, key, record_.*f.member, f.shape.rows);
-  }
-  template <std::size_t N>
-  void set(const fields::VectorField<N>& f, const std::string& key, const Node& value) {
-    words(value, key, record_.*f.member);
-  }
-  void set(const fields::ScalarsField&, const std::string& key, const Node& value) {
-    scalarArray(value, key);
-  }
-  void namedScalar(std::size_t position, const std::string& key, const Node& value) {
-    if (auto given = scalar(slots_[position - 1], value, key)) {
-      byName_.emplace(position, std::move(*given));
-    }
   }
 
   // An integer in min..max, else a problem and nullopt.
@@ -545,12 +440,14 @@ class Applier {
       } else if (const auto screen = console::unicodeToCp437(code)) {
         out += static_cast<char>(*screen);
       } else {
-        // U+ and at least four digits, as the Unicode standard names a character.
+        // U+ and at least four digits, as the Unicode standard names a
+        // character.
         std::string what = "U+";
         const int digits = code > 0xFFFFF ? 6 : code > 0xFFFF ? 5 : 4;
         console::appendHex(what, static_cast<std::uint32_t>(code), digits, console::HexCase::Upper);
         const bool printable = code >= 0xA0 || (code >= 0x20 && code < 0x7F);
-        // Appended, not " " + text: GCC 12 at -O3 reports a false -Wrestrict there.
+        // Appended, not " " + text: GCC 12 at -O3 reports a false -Wrestrict
+        // there.
         if (printable) what.append(1, ' ').append(text, k - length, length);
         problem(path, what + " has no code page 437 code");
         ok = false;
@@ -647,9 +544,9 @@ class Applier {
   }
 
   template <std::size_t N>
-  void pairTable(const Node& node, std::string_view path, const fields::PairsField<N>& f) {
+  void pairTable(const Node& node, std::string_view path, const fields::PairsField<N>& f,
+                 std::array<PairEntry, N>& pairs) {
     if (!sized(node, path, N, "entry", "entries")) return;
-    auto& pairs = record_.*f.member;
     for (std::size_t k = 0; k < N; ++k) {
       const Node& entry = node.items[k];
       const std::string where = at(path, k);
@@ -731,17 +628,59 @@ class Applier {
     return value;
   }
 
+ private:
+  std::vector<std::string>& problems_;
+};
+
+// The scalar block: each value given in the "scalars" array or under its
+// own name, stored into the record once the two agree.
+class ScalarBlock {
+ public:
+  ScalarBlock(CharacterRecord& record, ValueReader& values)
+      : slots_(scalarSlots(record)), values_(values) {}
+
+  void named(std::size_t position, const std::string& key, const Node& value) {
+    if (auto given = scalar(slots_[position - 1], value, key)) {
+      byName_.emplace(position, std::move(*given));
+    }
+  }
+
+  void array(const Node& node, std::string_view path) {
+    if (!values_.sized(node, path, slots_.size(), "value", "values")) return;
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+      if (auto given = scalar(slots_[k], node.items[k], ValueReader::at(path, k))) {
+        inArray_.emplace(k + 1, std::move(*given));
+      }
+    }
+  }
+
+  // A named scalar given both ways must say the same; then every value
+  // given is stored.
+  void finish() {
+    for (const auto& [position, given] : byName_) {
+      const auto other = inArray_.find(position);
+      if (other != inArray_.end() && other->second.bits != given.bits) {
+        values_.problem(given.path, shown(*given.node) + " disagrees with " + other->second.path +
+                                        ": " + shown(*other->second.node));
+      }
+    }
+    for (const auto& [position, given] : inArray_) store(slots_[position - 1], given.bits);
+    for (const auto& [position, given] : byName_) store(slots_[position - 1], given.bits);
+  }
+
+ private:
   std::optional<GivenScalar> scalar(ScalarSlot slot, const Node& node, std::string path) {
     std::optional<std::uint32_t> bits;
     if (std::holds_alternative<std::int16_t*>(slot)) {
-      if (const auto value = word(node, path)) bits = static_cast<std::uint16_t>(*value);
+      if (const auto value = values_.word(node, path)) bits = static_cast<std::uint16_t>(*value);
     } else if (std::holds_alternative<std::int32_t*>(slot)) {
-      if (const auto value = integer(node, path, INT32_MIN, INT32_MAX)) {
+      if (const auto value = values_.integer(node, path, INT32_MIN, INT32_MAX)) {
         bits = static_cast<std::uint32_t>(*value);
       }
     } else if (std::holds_alternative<float*>(slot)) {
-      if (const auto value = single(node, path)) bits = std::bit_cast<std::uint32_t>(*value);
-    } else if (const auto value = hex(node, path)) {
+      if (const auto value = values_.single(node, path))
+        bits = std::bit_cast<std::uint32_t>(*value);
+    } else if (const auto value = values_.hex(node, path)) {
       // The raw bytes are written in file order, so the first digit pair is
       // the first byte.
       bits =
@@ -766,26 +705,118 @@ class Applier {
     }
   }
 
-  void scalarArray(const Node& node, std::string_view path) {
-    if (!sized(node, path, slots_.size(), "value", "values")) return;
-    for (std::size_t k = 0; k < slots_.size(); ++k) {
-      if (auto given = scalar(slots_[k], node.items[k], at(path, k))) {
-        inArray_.emplace(k + 1, std::move(*given));
+  std::vector<ScalarSlot> slots_;  // into the record
+  ValueReader& values_;
+  std::map<std::size_t, GivenScalar> inArray_;
+  std::map<std::size_t, GivenScalar> byName_;
+};
+
+// Reads the document into a copy of the record, collecting problems: each
+// key to the field it names, through the value reader and the scalar block.
+class Applier {
+ public:
+  explicit Applier(const CharacterRecord& record)
+      : record_(record), values_(problems_), scalars_(record_, values_) {}
+
+  void document(const Node& root) {
+    if (root.kind != Node::Kind::Object) {
+      values_.problem("the document", "expected an object, got " + kindName(root));
+      return;
+    }
+    std::set<std::string, std::less<>> seen;
+    for (std::size_t k = 0; k < root.items.size(); ++k) {
+      const std::string& key = root.keys[k];
+      const Node& value = root.items[k];
+      // Names the schema an editor checks the document against; no field.
+      if (key == "$schema") continue;
+      if (!seen.insert(key).second) {
+        values_.problem(console::quoteKey(key), "given more than once");
+        continue;
       }
+      member(key, value);
+    }
+    scalars_.finish();
+    checkLists();
+  }
+
+  std::vector<std::string>& problems() { return problems_; }
+  const CharacterRecord& record() const { return record_; }
+
+ private:
+  // What each key of the document sets: built once from the field table.
+  using Setter = std::function<void(Applier&, const std::string& key, const Node& value)>;
+  static const std::map<std::string, Setter, std::less<>>& setters() {
+    static const auto map = [] {
+      std::map<std::string, Setter, std::less<>> keys;
+      fields::forEachField([&keys]<class Field>(const Field& field) {
+        if constexpr (!std::is_same_v<Field, fields::SkippedField>) {
+          keys.emplace(field.name, [&field](Applier& applier, const std::string& key,
+                                            const Node& value) { applier.set(field, key, value); });
+        }
+      });
+      fields::forEachScalar([&keys]<class Scalar>(const Scalar& scalar, std::size_t position) {
+        if constexpr (!requires { Scalar::length; }) {
+          if (scalar.name.empty()) return;
+          keys.emplace(scalar.name,
+                       [position](Applier& applier, const std::string& key, const Node& value) {
+                         applier.scalars_.named(position, key, value);
+                       });
+        }
+      });
+      return keys;
+    }();
+    return map;
+  }
+
+  void member(const std::string& key, const Node& value) {
+    const auto& keys = setters();
+    if (const auto found = keys.find(key); found != keys.end()) {
+      found->second(*this, key, value);
+    } else {
+      values_.problem(console::quoteKey(key), "no such key");
     }
   }
 
-  // A named scalar given both ways must say the same.
-  void finishScalars() {
-    for (const auto& [position, given] : byName_) {
-      const auto other = inArray_.find(position);
-      if (other != inArray_.end() && other->second.bits != given.bits) {
-        problem(given.path, shown(*given.node) + " disagrees with " + other->second.path + ": " +
-                                shown(*other->second.node));
-      }
+  void set(const fields::VersionField& f, const std::string& key, const Node& value) {
+    if (const auto version = values_.integer(value, key, INT32_MIN, INT32_MAX);
+        version && *version != f.saved) {
+      values_.problem(key, value.text + " is not " + std::to_string(f.saved) +
+                               ", the version every save writes");
     }
-    for (const auto& [position, given] : inArray_) store(slots_[position - 1], given.bits);
-    for (const auto& [position, given] : byName_) store(slots_[position - 1], given.bits);
+  }
+  void set(const fields::TextField& f, const std::string& key, const Node& value) {
+    values_.text(value, key, record_.*f.member);
+  }
+  void set(const fields::CountField& f, const std::string& key, const Node& value) {
+    if (const auto count = values_.integer(value, key, INT16_MIN, INT16_MAX)) {
+      record_.*f.member = static_cast<std::int16_t>(*count);
+    }
+  }
+  void set(const fields::NamesField& f, const std::string& key, const Node& value) {
+    values_.nameList(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::RowsField<N>& f, const std::string& key, const Node& value) {
+    values_.rows(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::FixedTextsField<N>& f, const std::string& key, const Node& value) {
+    values_.fixedTexts(value, key, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::PairsField<N>& f, const std::string& key, const Node& value) {
+    values_.pairTable(value, key, f, record_.*f.member);
+  }
+  template <std::size_t N>
+  void set(const fields::TableField<N>& f, const std::string& key, const Node& value) {
+    values_.table(value, key, record_.*f.member, f.shape.rows);
+  }
+  template <std::size_t N>
+  void set(const fields::VectorField<N>& f, const std::string& key, const Node& value) {
+    values_.words(value, key, record_.*f.member);
+  }
+  void set(const fields::ScalarsField&, const std::string& key, const Node& value) {
+    scalars_.array(value, key);
   }
 
   // Each list's names and values hold as many entries as its count says.
@@ -799,7 +830,7 @@ class Applier {
           if constexpr (requires { list.count; }) {
             const std::size_t size = (record_.*list.member).size();
             if (list.count->member == count.member && size != entries) {
-              problem(list.name, counted(size, "entry", "entries") + ", but " + countText);
+              values_.problem(list.name, counted(size, "entry", "entries") + ", but " + countText);
             }
           }
         });
@@ -808,10 +839,9 @@ class Applier {
   }
 
   CharacterRecord record_;
-  std::vector<ScalarSlot> slots_;  // into record_
-  std::map<std::size_t, GivenScalar> inArray_;
-  std::map<std::size_t, GivenScalar> byName_;
   std::vector<std::string> problems_;
+  ValueReader values_;
+  ScalarBlock scalars_;
 };
 
 }  // namespace
@@ -820,7 +850,9 @@ std::vector<std::string> applyRecordJson(std::string_view document, CharacterRec
   // Windows PowerShell's '>' writes text so; the parser would see only a
   // stray byte.
   if (document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF")) {
-    return {"the document is UTF-16 (it begins with a UTF-16 byte-order mark); it must be UTF-8"};
+    return {
+        "the document is UTF-16 (it begins with a UTF-16 byte-order mark); "
+        "it must be UTF-8"};
   }
   // No JSON text holds a NUL, and the parser would take one for the text's
   // end: the text before it is parsed, and unless it is wrong before its
