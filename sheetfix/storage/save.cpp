@@ -357,6 +357,52 @@ std::string checkedBackupPath(FileSystem& files, const std::string& target, cons
   return path;
 }
 
+// A live in-place save holds the file's lock until its rollback copy
+// goes: a copy seen is looked at under the lock, and may be gone then.
+// `guard` holds the lock, where there is a copy to look at.
+void lockAgainstLiveSave(FileSystem& files, const std::string& name, const std::string& target,
+                         LoadMode mode, Opened& guard) {
+  FileStatus present;
+  if (files.status(rollbackPath(target), Links::Own, present)) return;
+  LockKind kind = LockKind::Exclusive;
+  if (mode != LoadMode::Edit || files.open(target, Access::ReadWrite, guard.handle())) {
+    kind = LockKind::Shared;
+    check(files.open(target, Access::Read, guard.handle()), name);
+  }
+  if (Failure failed = files.lock(guard.get(), kind); failed.fault != Fault::Unsupported) {
+    check(failed, name);
+  }
+}
+
+// What a load does with a rollback copy beside the file, said in
+// `loaded`: an editing load applies one that fits and sets aside one that
+// does not; a read-only load leaves both. Returns the copy a read-only
+// load reads the file through (nullopt: the file as it is).
+std::optional<RollbackCopy> takeRollback(FileSystem& files, const std::string& target, Handle file,
+                                         LoadMode mode, LoadedCharacter& loaded) {
+  FoundRollback found = findRollback(files, target, file);
+  const bool fits = found.kind == FoundRollback::Kind::Fits;
+  loaded.rolledBack = fits;
+  loaded.rollbackNote.clear();
+  if (mode == LoadMode::Edit) {
+    if (fits) {
+      applyRollback(files, target, found.copy);
+      loaded.rollbackNote = kRolledBackNote;
+    } else if (found.kind == FoundRollback::Kind::Unfit) {
+      loaded.rollbackNote =
+          std::string(kUnfitRollbackNote) + console::quoteFileName(setRollbackAside(files, target));
+    }
+    removeLeftovers(files, target);
+    return std::nullopt;
+  }
+  if (fits) {
+    loaded.rollbackNote = kWaitingRollbackNote;
+    return std::move(found.copy);
+  }
+  if (found.kind == FoundRollback::Kind::Unfit) loaded.rollbackNote = kUnfitRollbackWaitsNote;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void checkBackupName(const std::string& name, const BackupPolicy& backup, FileSystem& files) {
@@ -390,40 +436,11 @@ LoadResult loadCharacterFile(const std::string& name, LoadedCharacter& loaded, L
     if (failed.fault == Fault::NotFound) return LoadResult::Missing;
     fail(failed, name);
   }
-  // A live in-place save holds the file's lock until its rollback copy
-  // goes: a copy seen is looked at under the lock, and may be gone then.
+  // Held until the load is done.
   Opened guard(files);
-  if (FileStatus present; !files.status(rollbackPath(target), Links::Own, present)) {
-    LockKind kind = LockKind::Exclusive;
-    if (mode != LoadMode::Edit || files.open(target, Access::ReadWrite, guard.handle())) {
-      kind = LockKind::Shared;
-      check(files.open(target, Access::Read, guard.handle()), name);
-    }
-    if (Failure failed = files.lock(guard.get(), kind); failed.fault != Fault::Unsupported) {
-      check(failed, name);
-    }
-  }
-  FoundRollback found = findRollback(files, target, file.get());
-  const bool fits = found.kind == FoundRollback::Kind::Fits;
-  loaded.rolledBack = fits;
-  loaded.rollbackNote.clear();
-  if (mode == LoadMode::Edit) {
-    if (fits) {
-      applyRollback(files, target, found.copy);
-      loaded.rollbackNote = kRolledBackNote;
-    } else if (found.kind == FoundRollback::Kind::Unfit) {
-      loaded.rollbackNote =
-          std::string(kUnfitRollbackNote) + console::quoteFileName(setRollbackAside(files, target));
-    }
-    found = {};
-    removeLeftovers(files, target);
-  } else if (fits) {
-    loaded.rollbackNote = kWaitingRollbackNote;
-  } else if (found.kind == FoundRollback::Kind::Unfit) {
-    loaded.rollbackNote = kUnfitRollbackWaitsNote;
-  }
+  lockAgainstLiveSave(files, name, target, mode, guard);
   const std::optional<RollbackCopy> rollback =
-      found.kind == FoundRollback::Kind::Fits ? std::optional(std::move(found.copy)) : std::nullopt;
+      takeRollback(files, target, file.get(), mode, loaded);
 
   FileStatus status;
   check(files.status(file.get(), status), name);
