@@ -540,15 +540,131 @@ struct Backup {
   std::string staged;  // its temporary name while Staged
 };
 
+// The backup a save keeps of the file it replaces, through its steps: its
+// name chosen, then made (another name of the file, or a copy) or staged to
+// replace an older one at the commit point; undone with the save before it.
+class KeptBackup {
+ public:
+  KeptBackup(FileSystem& files, const std::string& target) : files_(files), target_(target) {}
+  ~KeptBackup() {
+    if (backup_.step == BackupStep::Staged) files_.remove(backup_.staged);
+  }
+  KeptBackup(const KeptBackup&) = delete;
+  KeptBackup& operator=(const KeptBackup&) = delete;
+
+  // Its name beside the file as loaded (`stamp`), refused where it would
+  // take the file's own.
+  void choose(const FileStamp& stamp, const BackupPolicy& policy) {
+    backup_.path = checkedBackupPath(files_, target_, stamp, policy);
+    backup_.step = BackupStep::Named;
+  }
+  // Named, and nothing made yet.
+  bool named() const { return backup_.step == BackupStep::Named; }
+
+  // The backup as another name of the old file: nothing is copied, and it
+  // is complete or absent. False where links are refused.
+  bool link(Handle old) {
+    const Failure failed = name([&](const std::string& path) { return files_.link(old, path); });
+    if (failed && !detours(Detour::BackupLink, failed)) fail(failed, backup_.path);
+    return !failed;
+  }
+
+  // The backup as a flushed copy of the old file, complete before the file
+  // is touched.
+  void copy(Handle old) {
+    Temporary copy(files_, target_);
+    check(copy.failure(), backup_.path);
+    check(copyBytes(files_, old, copy.handle(), 0), backup_.path);
+    // What can be kept of the owner, mode and attributes; the copy's
+    // bytes are the backup.
+    files_.copyMetadata(old, copy.handle());
+    check(files_.flush(copy.handle()), backup_.path);
+    Temporary* made = &copy;
+    // The copy is named by a link too, and there is no way round a refusal.
+    check(name([made](const std::string& path) { return made->linkAs(path); }), backup_.path);
+  }
+
+  // The backup this save made goes; one that took an older one's place is
+  // the file as loaded and stays, as the older one is gone.
+  void removeMade() {
+    switch (backup_.step) {
+      case BackupStep::Staged:
+        files_.remove(backup_.staged);
+        backup_.staged.clear();
+        backup_.step = BackupStep::Named;
+        break;
+      case BackupStep::Made:
+        files_.remove(backup_.path);
+        backup_.step = BackupStep::Named;
+        break;
+      case BackupStep::None:
+      case BackupStep::Named:
+      case BackupStep::Replaced: break;
+    }
+  }
+
+  // A linked backup is a name of the very file an in-place write will
+  // change: it becomes a copy of the file `old` as it still is.
+  void copyInsteadOfLink(Handle old) {
+    files_.remove(backup_.path);
+    backup_.step = BackupStep::Named;
+    copy(old);
+  }
+
+  // At the commit point: a staged backup takes the older one's place.
+  void commit() {
+    if (backup_.step != BackupStep::Staged) return;
+    if (Failure failed = files_.rename(backup_.staged, backup_.path)) fail(failed, backup_.path);
+    backup_.staged.clear();
+    backup_.step = BackupStep::Replaced;
+  }
+
+ private:
+  // Gives the backup a name beside the file, never over another file but
+  // an older simple backup, which it replaces in one step; `place` makes
+  // one name (Named to Made or Staged). Returns how the file system
+  // refused a name, for the caller to judge.
+  Failure name(const std::function<Failure(const std::string&)>& place) {
+    for (;;) {
+      Failure failed = place(backup_.path);
+      if (!failed) {
+        backup_.step = BackupStep::Made;
+        return {};
+      }
+      if (failed.fault != Fault::Exists) return failed;
+      if (std::optional<std::string> next =
+              followingBackupName(baseNameOf(target_), baseNameOf(backup_.path))) {
+        backup_.path = beside(folderOf(target_), *next);
+        continue;
+      }
+      // An older simple backup: the new one waits under a temporary name
+      // and replaces it in one rename at the commit point, so the older
+      // stays whole until then, and stays if the save goes no further.
+      const std::string staging = randomTemporaryName(target_);
+      if (Failure staged = place(staging)) return staged;
+      backup_.staged = staging;
+      backup_.step = BackupStep::Staged;
+      return {};
+    }
+  }
+
+  FileSystem& files_;
+  const std::string& target_;  // the file's path, once the save resolved it
+  Backup backup_;
+};
+
 // One save, its steps in order.
 class Save {
  public:
   Save(FileSystem& files, const std::string& name, std::span<const std::uint8_t> layout,
        const BackupPolicy& policy)
-      : files_(files), name_(name), layout_(layout), policy_(policy), lock_(files), old_(files) {}
-  ~Save() {
-    if (backup_.step == BackupStep::Staged) files_.remove(backup_.staged);
-  }
+      : files_(files),
+        name_(name),
+        layout_(layout),
+        policy_(policy),
+        lock_(files),
+        old_(files),
+        backup_(files, target_) {}
   Save(const Save&) = delete;
   Save& operator=(const Save&) = delete;
 
@@ -584,7 +700,7 @@ class Save {
     } catch (...) {
       // A save that fails before it writes over the file leaves no backup
       // of its own, as it leaves no other trace.
-      if (!writing_) removeBackupMade();
+      if (!writing_) backup_.removeMade();
       throw;
     }
   }
@@ -637,96 +753,20 @@ class Save {
   // backup that replaces an older one takes its name.
   [[nodiscard]] bool commitPoint() {
     if (const int signal = files_.pendingTermination(); signal != 0) {
-      removeBackupMade();
+      backup_.removeMade();
       throw SaveAbandoned(signal);
     }
     if (!stillAsLoaded()) {
-      removeBackupMade();
+      backup_.removeMade();
       return false;
     }
-    if (backup_.step == BackupStep::Staged) {
-      if (Failure failed = files_.rename(backup_.staged, backup_.path)) fail(failed, backup_.path);
-      backup_.staged.clear();
-      backup_.step = BackupStep::Replaced;
-    }
+    backup_.commit();
     return true;
   }
 
   void chooseBackup() {
     if (!status_.regular()) failWith(console::kBadFileName, name_, "not a regular file to back up");
-    backup_.path = checkedBackupPath(files_, target_, status_.stamp, policy_);
-    backup_.step = BackupStep::Named;
-  }
-
-  // Gives the backup a name beside the file, never over another file but
-  // an older simple backup, which it replaces in one step; `place` makes
-  // one name (Named to Made or Staged). Returns how the file system
-  // refused a name, for the caller to judge.
-  Failure nameBackup(const std::function<Failure(const std::string&)>& place) {
-    for (;;) {
-      Failure failed = place(backup_.path);
-      if (!failed) {
-        backup_.step = BackupStep::Made;
-        return {};
-      }
-      if (failed.fault != Fault::Exists) return failed;
-      if (std::optional<std::string> next =
-              followingBackupName(baseNameOf(target_), baseNameOf(backup_.path))) {
-        backup_.path = beside(folderOf(target_), *next);
-        continue;
-      }
-      // An older simple backup: the new one waits under a temporary name
-      // and replaces it in one rename at the commit point, so the older
-      // stays whole until then, and stays if the save goes no further.
-      const std::string staging = randomTemporaryName(target_);
-      if (Failure staged = place(staging)) return staged;
-      backup_.staged = staging;
-      backup_.step = BackupStep::Staged;
-      return {};
-    }
-  }
-
-  // The backup as another name of the old file: nothing is copied, and it
-  // is complete or absent. False where links are refused.
-  bool linkBackup() {
-    const Failure failed =
-        nameBackup([&](const std::string& path) { return files_.link(old_.get(), path); });
-    if (failed && !detours(Detour::BackupLink, failed)) fail(failed, backup_.path);
-    return !failed;
-  }
-
-  // The backup as a flushed copy of the old file, complete before the file
-  // is touched.
-  void copyBackup() {
-    Temporary copy(files_, target_);
-    check(copy.failure(), backup_.path);
-    check(copyBytes(files_, old_.get(), copy.handle(), 0), backup_.path);
-    // What can be kept of the owner, mode and attributes; the copy's
-    // bytes are the backup.
-    files_.copyMetadata(old_.get(), copy.handle());
-    check(files_.flush(copy.handle()), backup_.path);
-    Temporary* made = &copy;
-    // The copy is named by a link too, and there is no way round a refusal.
-    check(nameBackup([made](const std::string& path) { return made->linkAs(path); }), backup_.path);
-  }
-
-  // The backup this save made goes; one that took an older one's place is
-  // the file as loaded and stays, as the older one is gone.
-  void removeBackupMade() {
-    switch (backup_.step) {
-      case BackupStep::Staged:
-        files_.remove(backup_.staged);
-        backup_.staged.clear();
-        backup_.step = BackupStep::Named;
-        break;
-      case BackupStep::Made:
-        files_.remove(backup_.path);
-        backup_.step = BackupStep::Named;
-        break;
-      case BackupStep::None:
-      case BackupStep::Named:
-      case BackupStep::Replaced: break;
-    }
+    backup_.choose(status_.stamp, policy_);
   }
 
   // The replace, or nullopt where the file must be written in place.
@@ -748,25 +788,21 @@ class Save {
     }
     check(files_.flush(replacement.handle()), name_);
     bool linked = false;
-    if (backup_.step == BackupStep::Named) {
-      linked = linkBackup();
-      if (!linked) copyBackup();
+    if (backup_.named()) {
+      linked = backup_.link(old_.get());
+      if (!linked) backup_.copy(old_.get());
     }
     if (!commitPoint()) return SaveOutcome::ChangedSinceLoad;
     if (Failure failed = replacement.placeOver(target_)) {
       if (!detours(Detour::Rename, failed)) {
-        removeBackupMade();
+        backup_.removeMade();
         fail(failed, name_);
       }
       // In place instead; a linked backup is a name of the very file that
       // will be written, so it becomes a copy.
       old_.close();
       check(files_.open(target_, Access::Read, old_.handle()), name_);
-      if (linked) {
-        files_.remove(backup_.path);
-        backup_.step = BackupStep::Named;
-        copyBackup();
-      }
+      if (linked) backup_.copyInsteadOfLink(old_.get());
       return std::nullopt;
     }
     return SaveOutcome::Replaced;
@@ -791,7 +827,7 @@ class Save {
   }
 
   SaveOutcome writeInPlace() {
-    if (backup_.step == BackupStep::Named) copyBackup();
+    if (backup_.named()) backup_.copy(old_.get());
     Bytes overwritten;
     check(readOnto(files_, old_.get(), 0, layout_.size(), overwritten), name_);
     old_.close();
@@ -843,7 +879,7 @@ class Save {
   Opened lock_;  // held from the check against the load to the end
   Opened old_;
   FileStatus status_;
-  Backup backup_;
+  KeptBackup backup_;
   bool writing_ = false;  // the in-place write has begun, and was not undone
 };
 
